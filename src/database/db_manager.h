@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Every failure of the data layer; what() is the UTF-8 message with its Turkish prefix.
+class DatabaseError final : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString& message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+using RowMap = QVariantMap;
+using RowList = QList<QVariantMap>;
+
+// The one shared access to the ledger file: one connection, prepared statements cached and reused.
+class DatabaseManager final {
+public:
+    // Opens the connection (and applies the schema) on first use; later calls return the same object.
+    static DatabaseManager& instance();
+    // Closes the connection and forgets it, so the next instance() reopens.
+    static void close();
+
+    DatabaseManager(const DatabaseManager&) = delete;
+    DatabaseManager& operator=(const DatabaseManager&) = delete;
+    ~DatabaseManager();
+
+    // Full path of kuvelta.db; creates the data folder (readable only by its user) when missing.
+    static QString _get_db_path();
+    // The folder that holds the database, the logos and the backups.
+    static QString data_folder();
+
+    RowList execute_query(const QString& query, const QVariantList& params = {});
+    qint64 execute_update(const QString& query, const QVariantList& params = {});
+
+    // Companies
+    qint64 firma_ekle(const QString& firma_adi, const QVariant& yetkili = {}, const QVariant& telefon = {},
+                      const QVariant& adres = {}, const QVariant& logo_yolu = {});
+    // Without an id (or with 0): the active company with the lowest id.
+    std::optional<RowMap> firma_getir(std::optional<qint64> firma_id = std::nullopt);
+    void firma_guncelle(qint64 firma_id, const QVariantMap& fields);
+
+    // Accounts
+    qint64 cari_ekle(qint64 firma_id, const QString& cari_kodu, const QString& unvan, const QVariantMap& fields = {});
+    RowList cari_listele(std::optional<qint64> firma_id, const QString& arama = {});
+    std::optional<RowMap> cari_getir(qint64 cari_id);
+    void cari_guncelle(qint64 cari_id, const QVariantMap& fields);
+    void cari_sil(qint64 cari_id);
+
+    // Transactions
+    qint64 hareket_ekle(qint64 cari_id, const QString& tarih, const QString& islem_turu, double tutar,
+                        const QVariant& aciklama = {});
+    RowList hareket_listele(qint64 cari_id);
+    std::optional<RowMap> hareket_getir(qint64 hareket_id);
+    void hareket_guncelle(qint64 hareket_id, const QVariantMap& fields);
+    void hareket_sil(qint64 hareket_id);
+
+    // Settings
+    void ayar_kaydet(const QString& anahtar, const QString& deger, std::optional<qint64> firma_id = std::nullopt);
+    std::optional<QString> ayar_getir(const QString& anahtar);
+    QMap<QString, QString> tum_ayarlari_getir();
+    bool kurulum_tamamlandi_mi();
+    void kurulum_tamamla();
+
+    // Statistics over the company's current-period transactions
+    RowMap toplam_istatistikler(std::optional<qint64> firma_id);
+    RowList get_monthly_transaction_stats(std::optional<qint64> firma_id);
+    RowList get_top_debtors(std::optional<qint64> firma_id, int limit = 10);
+    RowMap get_peak_month(std::optional<qint64> firma_id);
+    RowMap get_this_month_stats(std::optional<qint64> firma_id);
+
+    // Year-end carry-over and the archive
+    bool yil_devri_yap(const QString& donem_yili);
+    RowList get_arsiv_hareketler(qint64 cari_id, const QString& donem);
+
+    // Runs fn as one transaction: committed when it returns, rolled back when it throws (the
+    // exception goes on). Nested calls join the outer transaction.
+    void in_transaction(const std::function<void()>& fn);
+
+private:
+    DatabaseManager();
+    void open();
+    void apply_schema();
+    void rebuild_account_totals();
+
+    class Statement;
+    Statement& prepare(const QString& query);
+    // Runs one statement; throws the bare SQLite message (callers add their prefix).
+    RowList run_query(const QString& query, const QVariantList& params);
+    qint64 run_update(const QString& query, const QVariantList& params);
+    void run_script(const QString& script);
+
+    void update_fields(const QString& table, const QStringList& allowed, qint64 id, const QVariantMap& fields);
+
+    sqlite3* db_ = nullptr;
+    int transaction_depth_ = 0;
+    std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
+
+    static std::unique_ptr<DatabaseManager> shared_;
+};

@@ -1,0 +1,96 @@
+-- Kuvelta Veresiye ledger schema. Runs at every start: each statement creates only what is missing.
+
+CREATE TABLE IF NOT EXISTS firmalar (
+    id INTEGER PRIMARY KEY,
+    firma_adi TEXT NOT NULL,
+    yetkili TEXT,
+    telefon TEXT,
+    adres TEXT,
+    logo_yolu TEXT,
+    aktif INTEGER NOT NULL DEFAULT 1
+);
+
+CREATE TABLE IF NOT EXISTS cariler (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    firma_id INTEGER NOT NULL REFERENCES firmalar (id),
+    cari_kodu TEXT NOT NULL,
+    unvan TEXT NOT NULL,
+    yetkili TEXT,
+    telefon TEXT,
+    email TEXT,
+    adres TEXT,
+    vergi_dairesi TEXT,
+    vergi_no TEXT
+);
+
+CREATE TABLE IF NOT EXISTS hareketler (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    cari_id INTEGER NOT NULL REFERENCES cariler (id),
+    tarih DATE NOT NULL,
+    islem_turu TEXT NOT NULL,
+    tutar REAL NOT NULL DEFAULT 0,
+    aciklama TEXT
+);
+
+CREATE TABLE IF NOT EXISTS ayarlar (
+    id INTEGER PRIMARY KEY,
+    anahtar TEXT NOT NULL,
+    deger TEXT,
+    firma_id INTEGER REFERENCES firmalar (id)
+);
+
+-- The account list is filtered by company and ordered by title.
+CREATE INDEX IF NOT EXISTS idx_cariler_firma_unvan ON cariler (firma_id, unvan);
+-- Covers an account's sums and latest date, so its totals are recomputed from the index alone.
+CREATE INDEX IF NOT EXISTS idx_hareketler_cari_toplam ON hareketler (cari_id, islem_turu, tutar, tarih);
+-- An account's transactions newest first (the row id breaks ties within a date).
+CREATE INDEX IF NOT EXISTS idx_hareketler_cari_tarih ON hareketler (cari_id, tarih);
+-- The monthly statistics read a date range.
+CREATE INDEX IF NOT EXISTS idx_hareketler_tarih ON hareketler (tarih, islem_turu, tutar, cari_id);
+CREATE INDEX IF NOT EXISTS idx_ayarlar_anahtar ON ayarlar (anahtar);
+
+-- Each account's debt sum, credit sum and latest date, kept true by the triggers below so that the
+-- account list and the status bar do not aggregate the whole ledger on every keystroke. A change
+-- recomputes the account's sums from its own rows: a running total of added and subtracted
+-- floating-point amounts would drift. An account without transactions has no row here.
+CREATE TABLE IF NOT EXISTS cari_toplamlari (
+    cari_id INTEGER PRIMARY KEY,
+    toplam_borc REAL NOT NULL,
+    toplam_alacak REAL NOT NULL,
+    son_islem TEXT
+);
+
+CREATE VIEW IF NOT EXISTS cari_toplam_hesabi AS
+SELECT cari_id,
+       COALESCE(SUM(CASE WHEN islem_turu = 'BORC' THEN tutar END), 0) AS toplam_borc,
+       COALESCE(SUM(CASE WHEN islem_turu IN ('ALACAK', 'TAHSILAT') THEN tutar END), 0) AS toplam_alacak,
+       MAX(tarih) AS son_islem
+FROM hareketler
+GROUP BY cari_id;
+
+CREATE TRIGGER IF NOT EXISTS trg_hareketler_toplam_ekle AFTER INSERT ON hareketler
+BEGIN
+    DELETE FROM cari_toplamlari WHERE cari_id = NEW.cari_id;
+    INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi WHERE cari_id = NEW.cari_id;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_hareketler_toplam_guncelle AFTER UPDATE OF cari_id, tarih, islem_turu, tutar
+ON hareketler
+BEGIN
+    DELETE FROM cari_toplamlari WHERE cari_id IN (OLD.cari_id, NEW.cari_id);
+    INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi WHERE cari_id IN (OLD.cari_id, NEW.cari_id);
+END;
+
+-- An account is deleted before its transactions (in one transaction), so its totals are dropped
+-- once instead of being recomputed for every deleted row.
+CREATE TRIGGER IF NOT EXISTS trg_hareketler_toplam_sil AFTER DELETE ON hareketler
+WHEN EXISTS (SELECT 1 FROM cariler WHERE id = OLD.cari_id)
+BEGIN
+    DELETE FROM cari_toplamlari WHERE cari_id = OLD.cari_id;
+    INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi WHERE cari_id = OLD.cari_id;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_cariler_toplam_sil AFTER DELETE ON cariler
+BEGIN
+    DELETE FROM cari_toplamlari WHERE cari_id = OLD.id;
+END;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QMainWindow>
+
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainWindow();
+};

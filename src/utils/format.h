@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+// Amounts and transaction kinds as every window and document shows them.
+namespace format {
+
+// "1,234.56": comma thousands, point decimals, two decimals, a leading minus; whatever the locale.
+QString amount(double value);
+
+// "Borç", "Tahsilat", "Alacak"; any other kind text unchanged.
+QString kind_name(const QString& islem_turu);
+
+// #dc3545 for BORC, #198754 for TAHSILAT and ALACAK; an invalid colour (the default) otherwise.
+QColor kind_color(const QString& islem_turu);
+
+} // namespace format

@@ -1,0 +1,35 @@
+#include "support/scripted_prompts.h"
+
+#include <QtTest>
+
+ScriptedPrompts::ScriptedPrompts() { prompts::set_responder(this); }
+
+ScriptedPrompts::~ScriptedPrompts() { prompts::set_responder(nullptr); }
+
+void ScriptedPrompts::answer_button(QMessageBox::StandardButton button) { script_.push_back({button, std::nullopt}); }
+
+void ScriptedPrompts::answer_value(const QString& value) { script_.push_back({QMessageBox::Ok, value}); }
+
+void ScriptedPrompts::answer_cancel() { script_.push_back({QMessageBox::Cancel, std::nullopt}); }
+
+const prompts::Prompt& ScriptedPrompts::last() const {
+    static const prompts::Prompt none;
+    if (seen_.isEmpty()) {
+        QTest::qFail("no prompt was raised", __FILE__, __LINE__);
+        return none;
+    }
+    return seen_.last();
+}
+
+prompts::Answer ScriptedPrompts::respond(const prompts::Prompt& prompt) {
+    seen_.append(prompt);
+    if (!script_.empty()) {
+        const prompts::Answer answer = std::move(script_.front());
+        script_.pop_front();
+        return answer;
+    }
+    if (prompt.default_button != QMessageBox::NoButton) {
+        return {prompt.default_button, std::nullopt};
+    }
+    return {QMessageBox::Ok, std::nullopt};
+}
