@@ -1,10 +1,452 @@
+// The data layer on generated ledgers, each operation timed beside its floors in the same run:
+// A = the same SQL stepped with the raw sqlite3 API (every column read, no row maps),
+// A_plain = the balances computed by the plain grouped query instead of the kept totals,
+// B = the company's account rows alone, without balances.
+// Counters: <floor>_ms is the floor's median, x_<floor> the median ratio ours / floor.
+// Argument 0 is the shop-sized ledger, 1 the large one.
+#include "database/db_manager.h"
 #include "ledger_generator.h"
 
-#include <benchmark/benchmark.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
-static void BM_generate_shop(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(cached_ledger(kShopLedger, 7));
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+LedgerSize size_of(int which) {
+    return which == 0 ? kShopLedger : kLargeLedger;
+}
+
+void check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        throw std::runtime_error(sqlite3_errmsg(db));
     }
 }
-BENCHMARK(BM_generate_shop)->Iterations(1);
+
+sqlite3* open_raw(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        throw std::runtime_error("cannot open " + path.toStdString());
+    }
+    return db;
+}
+
+void exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "?";
+        sqlite3_free(error);
+        throw std::runtime_error(message);
+    }
+}
+
+// A prepared raw statement, stepped to the end with every column value read: the floor for a query.
+class Raw final {
+public:
+    Raw(sqlite3* db, const char* sql) : db_(db) { check(db, sqlite3_prepare_v3(db, sql, -1, 0, &stmt_, nullptr)); }
+    ~Raw() { sqlite3_finalize(stmt_); }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+    Raw& bind(int index, sqlite3_int64 value) {
+        sqlite3_bind_int64(stmt_, index, value);
+        return *this;
+    }
+    Raw& bind(int index, const char* text) {
+        sqlite3_bind_text(stmt_, index, text, -1, SQLITE_TRANSIENT);
+        return *this;
+    }
+    Raw& bind(int index, double value) {
+        sqlite3_bind_double(stmt_, index, value);
+        return *this;
+    }
+    // Returns the number of rows; reads every column of every row.
+    int run() {
+        int rows = 0;
+        int rc;
+        const int columns = sqlite3_column_count(stmt_);
+        std::size_t sink = 0;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+            ++rows;
+            for (int i = 0; i < columns; ++i) {
+                switch (sqlite3_column_type(stmt_, i)) {
+                case SQLITE_INTEGER:
+                    sink += std::size_t(sqlite3_column_int64(stmt_, i));
+                    break;
+                case SQLITE_FLOAT:
+                    sink += std::size_t(sqlite3_column_double(stmt_, i));
+                    break;
+                case SQLITE_TEXT:
+                    sink += std::size_t(sqlite3_column_bytes(stmt_, i)) + *sqlite3_column_text(stmt_, i);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sink);
+        check(db_, rc);
+        sqlite3_reset(stmt_);
+        return rows;
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// One generated ledger copied into a home folder of its own and opened through the data layer,
+// with a raw connection beside it for the floors.
+struct Ledger {
+    QTemporaryDir home;
+    QString db_path;
+    QString source;
+    sqlite3* raw = nullptr;
+    qint64 firma_id = 0;
+    qint64 busiest_account = 0;
+    qint64 busiest_row = 0;
+    qint64 typical_account = 0;
+    qint64 typical_row = 0;
+
+    explicit Ledger(int which) : source(cached_ledger(size_of(which))) {
+        const QString folder = QDir(home.path()).filePath(QStringLiteral(".kuveltaveresiye"));
+        QDir().mkpath(folder);
+        db_path = QDir(folder).filePath(QStringLiteral("kuvelta.db"));
+        QFile::copy(source, db_path);
+        QFile::setPermissions(db_path, QFile::ReadOwner | QFile::WriteOwner);
+        raw = open_raw(db_path);
+        auto& db = open();
+        firma_id = db.firma_getir()->value(QStringLiteral("id")).toLongLong();
+        const RowList busiest = db.execute_query(QStringLiteral(
+            "SELECT cari_id, COUNT(*) AS n, MAX(id) AS last FROM hareketler GROUP BY cari_id ORDER BY n DESC"));
+        busiest_account = busiest.first().value(QStringLiteral("cari_id")).toLongLong();
+        busiest_row = busiest.first().value(QStringLiteral("last")).toLongLong();
+        const RowMap& typical = busiest[busiest.size() / 2];
+        typical_account = typical.value(QStringLiteral("cari_id")).toLongLong();
+        typical_row = typical.value(QStringLiteral("last")).toLongLong();
+    }
+    // Runs at exit, possibly after the shared database is gone: it only lets go of its own handle.
+    ~Ledger() { sqlite3_close_v2(raw); }
+    DatabaseManager& open() {
+        qputenv("HOME", home.path().toUtf8());
+        return DatabaseManager::instance();
+    }
+};
+
+int current_ledger = -1;
+std::unique_ptr<Ledger> ledgers[2];
+
+// The ledger of the given size, opened as the shared database (one at a time).
+Ledger& use(int which) {
+    if (!ledgers[which]) {
+        DatabaseManager::close();
+        ledgers[which] = std::make_unique<Ledger>(which);
+        current_ledger = -1;
+    }
+    if (current_ledger != which) {
+        DatabaseManager::close();
+        ledgers[which]->open();
+        current_ledger = which;
+    }
+    return *ledgers[which];
+}
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+using Floors = std::vector<std::pair<std::string, std::function<void()>>>;
+
+// Times ours and every floor in turn within each iteration, so that all see the same machine state.
+// The benchmark's own time is ours; the floors and ratios go to counters.
+void compare(benchmark::State& state, const std::function<void()>& ours, const Floors& floors,
+             const std::function<void()>& before_each = {}) {
+    std::vector<double> own;
+    std::vector<std::vector<double>> theirs(floors.size());
+    for (auto _ : state) {
+        if (before_each) {
+            before_each();
+        }
+        auto start = Clock::now();
+        ours();
+        const double t = seconds(Clock::now() - start);
+        own.push_back(t);
+        state.SetIterationTime(t);
+        for (std::size_t i = 0; i < floors.size(); ++i) {
+            start = Clock::now();
+            floors[i].second();
+            theirs[i].push_back(seconds(Clock::now() - start));
+        }
+    }
+    const double own_median = median(own);
+    state.counters["ours_ms"] = own_median * 1e3;
+    for (std::size_t i = 0; i < floors.size(); ++i) {
+        const double floor_median = median(theirs[i]);
+        state.counters[floors[i].first + "_ms"] = floor_median * 1e3;
+        state.counters["x_" + floors[i].first] = own_median / floor_median;
+    }
+}
+
+// The account list as the plain grouped query computes it.
+const char* const kPlainList =
+    "SELECT c.*, COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0) - "
+    "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0) AS bakiye, "
+    "MAX(h.tarih) AS son_islem FROM cariler c LEFT JOIN hareketler h ON h.cari_id = c.id WHERE c.firma_id = ?1 ";
+const char* const kKeptList = "SELECT c.*, COALESCE(t.toplam_borc, 0.0) - COALESCE(t.toplam_alacak, 0.0) AS bakiye, "
+                              "t.son_islem AS son_islem FROM cariler c LEFT JOIN cari_toplamlari t ON t.cari_id = c.id "
+                              "WHERE c.firma_id = ?1 ";
+const char* const kSearch = "AND (c.unvan LIKE '%' || ?2 || '%' OR c.cari_kodu LIKE '%' || ?2 || '%') ";
+
+void BM_cari_listele(benchmark::State& state) {
+    Ledger& ledger = use(int(state.range(0)));
+    const bool searching = state.range(1) != 0;
+    const char* const needle = "Kay";
+    auto& db = DatabaseManager::instance();
+    const std::string filter = searching ? kSearch : "";
+    Raw kept(ledger.raw, (kKeptList + filter + "ORDER BY c.unvan").c_str());
+    Raw plain(ledger.raw, (kPlainList + filter + "GROUP BY c.id ORDER BY c.unvan").c_str());
+    Raw bare(ledger.raw, ("SELECT * FROM cariler c WHERE c.firma_id = ?1 " + filter + "ORDER BY c.unvan").c_str());
+    for (Raw* raw : {&kept, &plain, &bare}) {
+        raw->bind(1, ledger.firma_id);
+        if (searching) {
+            raw->bind(2, needle);
+        }
+    }
+    const QString arama = searching ? QString::fromLatin1(needle) : QString();
+    std::size_t rows = 0;
+    compare(state, [&] { rows = std::size_t(db.cari_listele(ledger.firma_id, arama).size()); },
+            {{"A", [&] { kept.run(); }}, {"A_plain", [&] { plain.run(); }}, {"B", [&] { bare.run(); }}});
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_cari_listele)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"large", "search"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_toplam_istatistikler(benchmark::State& state) {
+    Ledger& ledger = use(int(state.range(0)));
+    auto& db = DatabaseManager::instance();
+    Raw kept(ledger.raw, "SELECT COALESCE(SUM(t.toplam_borc), 0.0), COALESCE(SUM(t.toplam_alacak), 0.0), "
+                         "COALESCE(SUM(t.toplam_alacak), 0.0) - COALESCE(SUM(t.toplam_borc), 0.0) "
+                         "FROM cariler c JOIN cari_toplamlari t ON t.cari_id = c.id WHERE c.firma_id = ?");
+    Raw plain(ledger.raw, "SELECT COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0), "
+                          "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0) "
+                          "FROM hareketler h JOIN cariler c ON c.id = h.cari_id WHERE c.firma_id = ?");
+    Raw accounts(ledger.raw, "SELECT COUNT(*), SUM(length(unvan)) FROM cariler WHERE firma_id = ?");
+    for (Raw* raw : {&kept, &plain, &accounts}) {
+        raw->bind(1, ledger.firma_id);
+    }
+    compare(state, [&] { benchmark::DoNotOptimize(db.toplam_istatistikler(ledger.firma_id)); },
+            {{"A", [&] { kept.run(); }}, {"A_plain", [&] { plain.run(); }}, {"accounts", [&] { accounts.run(); }}});
+}
+BENCHMARK(BM_toplam_istatistikler)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_monthly_stats(benchmark::State& state) {
+    Ledger& ledger = use(int(state.range(0)));
+    auto& db = DatabaseManager::instance();
+    Raw same(ledger.raw, "SELECT strftime('%Y-%m', h.tarih) AS ay, "
+                         "COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0.0), "
+                         "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0.0) "
+                         "FROM hareketler h JOIN cariler c ON c.id = h.cari_id "
+                         "WHERE c.firma_id = ? AND h.tarih >= date('now', '-12 months') GROUP BY ay ORDER BY ay");
+    same.bind(1, ledger.firma_id);
+    compare(state, [&] { benchmark::DoNotOptimize(db.get_monthly_transaction_stats(ledger.firma_id)); },
+            {{"A", [&] { same.run(); }}});
+}
+BENCHMARK(BM_monthly_stats)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_top_debtors(benchmark::State& state) {
+    Ledger& ledger = use(int(state.range(0)));
+    auto& db = DatabaseManager::instance();
+    Raw same(ledger.raw, "SELECT c.unvan, t.toplam_borc - t.toplam_alacak AS bakiye "
+                         "FROM cariler c JOIN cari_toplamlari t ON t.cari_id = c.id "
+                         "WHERE c.firma_id = ? AND t.toplam_borc - t.toplam_alacak > 0 "
+                         "ORDER BY bakiye DESC LIMIT 10");
+    Raw plain(ledger.raw, "SELECT c.unvan, COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0) - "
+                          "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0) "
+                          "AS bakiye FROM cariler c LEFT JOIN hareketler h ON h.cari_id = c.id "
+                          "WHERE c.firma_id = ? GROUP BY c.id HAVING bakiye > 0 ORDER BY bakiye DESC LIMIT 10");
+    same.bind(1, ledger.firma_id);
+    plain.bind(1, ledger.firma_id);
+    compare(state, [&] { benchmark::DoNotOptimize(db.get_top_debtors(ledger.firma_id)); },
+            {{"A", [&] { same.run(); }}, {"A_plain", [&] { plain.run(); }}});
+}
+BENCHMARK(BM_top_debtors)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_peak_month(benchmark::State& state) {
+    Ledger& ledger = use(int(state.range(0)));
+    auto& db = DatabaseManager::instance();
+    Raw same(ledger.raw, "SELECT strftime('%Y-%m', h.tarih) AS ay, SUM(h.tutar) AS toplam_hacim "
+                         "FROM hareketler h JOIN cariler c ON c.id = h.cari_id "
+                         "WHERE c.firma_id = ? GROUP BY ay ORDER BY toplam_hacim DESC LIMIT 1");
+    same.bind(1, ledger.firma_id);
+    compare(state, [&] { benchmark::DoNotOptimize(db.get_peak_month(ledger.firma_id)); }, {{"A", [&] { same.run(); }}});
+}
+BENCHMARK(BM_peak_month)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_this_month_stats(benchmark::State& state) {
+    Ledger& ledger = use(int(state.range(0)));
+    auto& db = DatabaseManager::instance();
+    Raw same(ledger.raw, "SELECT COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0.0), "
+                         "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0.0) "
+                         "FROM hareketler h JOIN cariler c ON c.id = h.cari_id "
+                         "WHERE c.firma_id = ? AND strftime('%Y-%m', h.tarih) = strftime('%Y-%m', 'now')");
+    same.bind(1, ledger.firma_id);
+    compare(state, [&] { benchmark::DoNotOptimize(db.get_this_month_stats(ledger.firma_id)); },
+            {{"A", [&] { same.run(); }}});
+}
+BENCHMARK(BM_this_month_stats)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_cari_detay(benchmark::State& state) {
+    Ledger& ledger = use(int(state.range(0)));
+    auto& db = DatabaseManager::instance();
+    Raw account(ledger.raw, "SELECT c.*, COALESCE(t.toplam_borc, 0.0), COALESCE(t.toplam_alacak, 0.0), "
+                            "COALESCE(t.toplam_borc, 0.0) - COALESCE(t.toplam_alacak, 0.0) "
+                            "FROM cariler c LEFT JOIN cari_toplamlari t ON t.cari_id = c.id WHERE c.id = ?");
+    Raw rows(ledger.raw, "SELECT * FROM hareketler WHERE cari_id = ? ORDER BY tarih DESC, id DESC");
+    account.bind(1, ledger.busiest_account);
+    rows.bind(1, ledger.busiest_account);
+    std::size_t count = 0;
+    compare(state,
+            [&] {
+                benchmark::DoNotOptimize(db.cari_getir(ledger.busiest_account));
+                count = std::size_t(db.hareket_listele(ledger.busiest_account).size());
+            },
+            {{"A", [&] {
+                  account.run();
+                  rows.run();
+              }}});
+    state.counters["rows"] = double(count);
+}
+BENCHMARK(BM_cari_detay)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The carry-over on a fresh copy of the ledger per iteration, against the archive copy plus one
+// grouped balance query on another fresh copy.
+void BM_yil_devri_yap(benchmark::State& state) {
+    Ledger& ledger = use(int(state.range(0)));
+    DatabaseManager::close();
+    current_ledger = -1;
+    QTemporaryDir home;
+    const QString folder = QDir(home.path()).filePath(QStringLiteral(".kuveltaveresiye"));
+    QDir().mkpath(folder);
+    const QString ours_path = QDir(folder).filePath(QStringLiteral("kuvelta.db"));
+    const QString floor_path = QDir(home.path()).filePath(QStringLiteral("floor.db"));
+    qputenv("HOME", home.path().toUtf8());
+    sqlite3* floor_db = nullptr;
+    const auto fresh = [&] {
+        DatabaseManager::close();
+        sqlite3_close_v2(floor_db);
+        for (const QString& path : {ours_path, floor_path}) {
+            QFile::remove(path);
+            QFile::copy(ledger.source, path);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        DatabaseManager::instance();
+        floor_db = open_raw(floor_path);
+    };
+    compare(
+        state, [&] { DatabaseManager::instance().yil_devri_yap(QStringLiteral("2026")); },
+        {{"A",
+          [&] {
+              exec(floor_db, "BEGIN IMMEDIATE");
+              exec(floor_db, "INSERT INTO hareketler_arsiv (cari_id, tarih, islem_turu, tutar, aciklama, donem) "
+                             "SELECT cari_id, tarih, islem_turu, tutar, aciklama, '2026' FROM hareketler ORDER BY id");
+              Raw balances(floor_db,
+                           "SELECT c.id, COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0) - "
+                           "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0) "
+                           "FROM cariler c LEFT JOIN hareketler h ON h.cari_id = c.id GROUP BY c.id ORDER BY c.id");
+              balances.run();
+              exec(floor_db, "COMMIT");
+          }}},
+        fresh);
+    DatabaseManager::close();
+    sqlite3_close_v2(floor_db);
+}
+BENCHMARK(BM_yil_devri_yap)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What keeping the totals costs each write: the same write through the data layer (totals kept by
+// the triggers) and through a raw connection on a copy without the totals triggers.
+struct Writes {
+    QTemporaryDir dir;
+    sqlite3* bare = nullptr;
+    explicit Writes(const Ledger& ledger) {
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("bare.db"));
+        QFile::copy(ledger.db_path, path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        bare = open_raw(path);
+        exec(bare, "DROP TRIGGER trg_hareketler_toplam_ekle; DROP TRIGGER trg_hareketler_toplam_guncelle; "
+                   "DROP TRIGGER trg_hareketler_toplam_sil");
+    }
+    ~Writes() { sqlite3_close_v2(bare); }
+};
+
+// range(1): 0 = a typical account, 1 = the account with the most rows. range(2): 0 insert, 1 edit, 2 delete.
+void BM_totals_cost(benchmark::State& state) {
+    Ledger& ledger = use(int(state.range(0)));
+    auto& db = DatabaseManager::instance();
+    Writes writes(ledger);
+    const qint64 account = state.range(1) ? ledger.busiest_account : ledger.typical_account;
+    const qint64 row = state.range(1) ? ledger.busiest_row : ledger.typical_row;
+    Raw insert(writes.bare, "INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar, aciklama) "
+                            "VALUES (?, '2026-06-01', 'BORC', 12.5, NULL)");
+    Raw update(writes.bare, "UPDATE hareketler SET tutar = ? WHERE id = ?");
+    Raw remove(writes.bare, "DELETE FROM hareketler WHERE id = ?");
+    insert.bind(1, account);
+    qint64 ours_row = 0;
+    qint64 bare_row = 0;
+    double amount = 10.0;
+    std::function<void()> before;
+    std::function<void()> ours;
+    std::function<void()> floor;
+    switch (state.range(2)) {
+    case 0:
+        ours = [&] { db.hareket_ekle(account, QStringLiteral("2026-06-01"), QStringLiteral("BORC"), 12.5); };
+        floor = [&] { insert.run(); };
+        break;
+    case 1:
+        update.bind(2, sqlite3_int64(row));
+        before = [&] { amount = amount == 10.0 ? 20.0 : 10.0; };
+        ours = [&] { db.hareket_guncelle(row, {{QStringLiteral("tutar"), amount}}); };
+        floor = [&] { update.bind(1, amount).run(); };
+        break;
+    default:
+        before = [&] {
+            ours_row = db.hareket_ekle(account, QStringLiteral("2026-06-01"), QStringLiteral("BORC"), 12.5);
+            insert.run();
+            bare_row = sqlite3_last_insert_rowid(writes.bare);
+        };
+        ours = [&] { db.hareket_sil(ours_row); };
+        floor = [&] { remove.bind(1, sqlite3_int64(bare_row)).run(); };
+        break;
+    }
+    compare(state, ours, {{"no_totals", floor}}, before);
+}
+BENCHMARK(BM_totals_cost)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2}})
+    ->ArgNames({"large", "busiest", "write"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace

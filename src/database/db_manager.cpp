@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 static void init_schema_resource() {
@@ -87,11 +86,13 @@ public:
         for (int i = 0; i < count; ++i) {
             names_.append(QString::fromUtf8(sqlite3_column_name(stmt_, i)));
         }
-        // Rows are built as maps; inserting keys in sorted order lets each insert append at the end.
-        sorted_columns_.resize(count);
-        std::iota(sorted_columns_.begin(), sorted_columns_.end(), 0);
-        std::sort(sorted_columns_.begin(), sorted_columns_.end(),
-                  [this](int a, int b) { return names_[a] < names_[b]; });
+        for (int i = 0; i < count; ++i) {
+            prototype_.insert(names_[i], QVariant());
+        }
+        // The map's key order, as column positions (a repeated name keeps its last column, as an insert would).
+        for (auto it = prototype_.cbegin(); it != prototype_.cend(); ++it) {
+            sorted_columns_.push_back(int(names_.lastIndexOf(it.key())));
+        }
     }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -164,10 +165,14 @@ private:
         }
     }
 
+    // Each row starts as a copy of a row with every column name and no values: cloning that tree is
+    // cheaper than inserting the names one by one, and the values then go in by position.
     RowMap current_row() const {
-        RowMap row;
+        RowMap row = prototype_;
+        auto slot = row.begin();
         for (int i : sorted_columns_) {
-            row.insert(row.cend(), names_[i], column_value(i));
+            *slot = column_value(i);
+            ++slot;
         }
         return row;
     }
@@ -192,6 +197,7 @@ private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     QStringList names_;
+    RowMap prototype_;
     std::vector<int> sorted_columns_;
 };
 
