@@ -49,6 +49,9 @@ CREATE TABLE IF NOT EXISTS hareketler_arsiv (
 CREATE INDEX IF NOT EXISTS idx_hareketler_arsiv_cari_donem ON hareketler_arsiv (cari_id, donem);
 )";
 
+const char* const kRebuildTotals = "DELETE FROM cari_toplamlari;"
+                                   "INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi;";
+
 // The columns that the account list adds to each account row.
 const QString kCariListSelect = QStringLiteral(
     "SELECT c.*, COALESCE(t.toplam_borc, 0.0) - COALESCE(t.toplam_alacak, 0.0) AS bakiye, t.son_islem AS son_islem "
@@ -273,18 +276,14 @@ void DatabaseManager::apply_schema() {
     const bool had_totals =
         !run_query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'cari_toplamlari'"), {})
              .isEmpty();
-    const QString schema = read_schema();
-    run_script(QStringLiteral("BEGIN IMMEDIATE;") + schema + QString::fromUtf8(kArchiveTable) +
-               QStringLiteral("COMMIT;"));
-    if (!had_totals) {
-        // A ledger written before the totals existed: fill them once from its transactions.
-        rebuild_account_totals();
-    }
+    // A ledger written before the totals existed gets them filled once from its transactions, in the
+    // same transaction, so a failed fill leaves no empty totals table behind to be trusted next time.
+    run_script(QStringLiteral("BEGIN IMMEDIATE;") + read_schema() + QString::fromUtf8(kArchiveTable) +
+               (had_totals ? QString() : QString::fromUtf8(kRebuildTotals)) + QStringLiteral("COMMIT;"));
 }
 
 void DatabaseManager::rebuild_account_totals() {
-    run_script(QStringLiteral("DELETE FROM cari_toplamlari;"
-                              "INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi;"));
+    run_script(QString::fromUtf8(kRebuildTotals));
 }
 
 DatabaseManager::Statement& DatabaseManager::prepare(const QString& query) {

@@ -81,10 +81,10 @@ BEGIN
     INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi WHERE cari_id IN (OLD.cari_id, NEW.cari_id);
 END;
 
--- An account is deleted before its transactions (in one transaction), so its totals are dropped
--- once instead of being recomputed for every deleted row.
+-- An account is deleted before its transactions (in one transaction) and its totals row goes with
+-- it, so its rows are then deleted without recomputing anything for each one.
 CREATE TRIGGER IF NOT EXISTS trg_hareketler_toplam_sil AFTER DELETE ON hareketler
-WHEN EXISTS (SELECT 1 FROM cariler WHERE id = OLD.cari_id)
+WHEN EXISTS (SELECT 1 FROM cari_toplamlari WHERE cari_id = OLD.cari_id)
 BEGIN
     DELETE FROM cari_toplamlari WHERE cari_id = OLD.cari_id;
     INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi WHERE cari_id = OLD.cari_id;
