@@ -1,0 +1,240 @@
+// The five statistics over the company's current-period transactions, with dates around the database's
+// own (UTC) clock.
+#include "database/db_manager.h"
+#include "support/temp_home.h"
+
+#include <QtTest>
+
+namespace {
+
+QDate utc_today() {
+    return QDateTime::currentDateTimeUtc().date();
+}
+
+QString day(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// SQLite's "-12 months": the same day number a year back, an impossible day rolling forward.
+QDate cut_off(const QDate& today) {
+    return QDate(today.year() - 1, today.month(), 1).addDays(today.day() - 1);
+}
+
+QString month(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM"));
+}
+
+struct Ledger {
+    DatabaseManager& db = DatabaseManager::instance();
+    qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    qint64 other = db.firma_ekle(QStringLiteral("Başka"));
+    int accounts = 0;
+
+    qint64 account(qint64 company = 0) {
+        ++accounts;
+        return db.cari_ekle(company ? company : firma, QString::number(accounts),
+                            QStringLiteral("Hesap %1").arg(accounts, 2, 10, QLatin1Char('0')));
+    }
+    void move(qint64 cari, const QDate& date, const char* kind, double amount) {
+        db.hareket_ekle(cari, day(date), QString::fromLatin1(kind), amount);
+    }
+};
+
+} // namespace
+
+class DbStatisticsTest final : public QObject {
+    Q_OBJECT
+private slots:
+    // Only the company's current rows of the three kinds count: not another company's, not archived
+    // ones, not rows whose account is gone, not an unknown kind.
+    void totals_scope() {
+        TempHome home;
+        Ledger l;
+        const QDate today = utc_today();
+        const qint64 a = l.account();
+        l.move(a, today.addYears(-3), "BORC", 999); // archived below
+        l.db.yil_devri_yap(QStringLiteral("2000"));
+        l.db.execute_update(QStringLiteral("DELETE FROM hareketler"));
+        const qint64 b = l.account();
+        l.move(a, today, "BORC", 200);
+        l.move(b, today.addMonths(-30), "BORC", 100);
+        l.move(a, today, "ALACAK", 40);
+        l.move(b, today, "TAHSILAT", 60);
+        l.move(b, today, "IADE", 5000);
+        l.move(l.account(l.other), today, "BORC", 777);
+        l.db.execute_update(QStringLiteral("INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar) "
+                                           "VALUES (4242, ?, 'BORC', 888)"),
+                            {day(today)});
+        const RowMap totals = l.db.toplam_istatistikler(l.firma);
+        QCOMPARE(totals.keys(), (QStringList{"net_bakiye", "toplam_alacak", "toplam_borc"}));
+        QCOMPARE(totals.value("toplam_borc").toDouble(), 300.0);
+        QCOMPARE(totals.value("toplam_alacak").toDouble(), 100.0);
+        QCOMPARE(totals.value("net_bakiye").toDouble(), -200.0);
+
+        const RowMap now = l.db.get_this_month_stats(l.firma);
+        QCOMPARE(now.value("aylik_borc").toDouble(), 200.0);
+        QCOMPARE(now.value("aylik_tahsilat").toDouble(), 100.0);
+
+        // Deleting an account takes its rows out of every figure.
+        l.db.cari_sil(b);
+        QCOMPARE(l.db.toplam_istatistikler(l.firma).value("toplam_borc").toDouble(), 200.0);
+        QCOMPARE(l.db.toplam_istatistikler(l.firma).value("toplam_alacak").toDouble(), 40.0);
+        QCOMPARE(l.db.get_this_month_stats(l.firma).value("aylik_tahsilat").toDouble(), 40.0);
+        QCOMPARE(l.db.get_peak_month(l.firma).value("toplam_hacim").toDouble(), 240.0);
+    }
+
+    void empty_ledger_data() {
+        QTest::addColumn<bool>("with_company");
+        QTest::newRow("company without transactions") << true;
+        QTest::newRow("no company id") << false;
+    }
+    void empty_ledger() {
+        QFETCH(bool, with_company);
+        TempHome home;
+        Ledger l;
+        l.account();
+        const std::optional<qint64> firma = with_company ? std::optional<qint64>(l.firma) : std::nullopt;
+        if (!with_company) {
+            // Rows of some company must still not leak into a call without one.
+            l.move(l.account(), utc_today(), "BORC", 10);
+        }
+        const RowMap totals = l.db.toplam_istatistikler(firma);
+        QCOMPARE(totals.value("toplam_borc").toDouble(), 0.0);
+        QCOMPARE(totals.value("toplam_alacak").toDouble(), 0.0);
+        QCOMPARE(totals.value("net_bakiye").toDouble(), 0.0);
+        QVERIFY(l.db.get_monthly_transaction_stats(firma).isEmpty());
+        QVERIFY(l.db.get_top_debtors(firma).isEmpty());
+        const RowMap peak = l.db.get_peak_month(firma);
+        QCOMPARE(peak.value("ay").toString(), QStringLiteral("-"));
+        QCOMPARE(peak.value("toplam_hacim").toDouble(), 0.0);
+        const RowMap now = l.db.get_this_month_stats(firma);
+        QCOMPARE(now.value("aylik_borc").toDouble(), 0.0);
+        QCOMPARE(now.value("aylik_tahsilat").toDouble(), 0.0);
+    }
+
+    // The trend starts at the cut-off day a year back, has no upper bound and shows no empty months.
+    void monthly_trend() {
+        TempHome home;
+        Ledger l;
+        const QDate today = utc_today();
+        const QDate cut = cut_off(today);
+        const qint64 a = l.account();
+        l.move(a, cut.addDays(-1), "BORC", 1000);      // just before: left out
+        l.move(a, today.addMonths(-13), "BORC", 2000); // left out
+        l.move(a, cut, "BORC", 10);                    // the cut-off day itself counts
+        l.move(a, cut, "TAHSILAT", 4);
+        l.move(a, today, "ALACAK", 7);
+        l.move(a, today, "BORC", 3);
+        l.move(a, QDate(today.year() + 1, 6, 15), "BORC", 50); // the future has its own month
+        l.move(l.account(l.other), today, "BORC", 99);
+
+        const RowList months = l.db.get_monthly_transaction_stats(l.firma);
+        QList<QStringList> got;
+        for (const RowMap& row : months) {
+            QCOMPARE(row.keys(), (QStringList{"alacak", "ay", "borc"}));
+            got.append({row.value("ay").toString(), QString::number(row.value("borc").toDouble()),
+                        QString::number(row.value("alacak").toDouble())});
+        }
+        QList<QStringList> expected;
+        expected.append({month(cut), "10", "4"});
+        expected.append({month(today), "3", "7"});
+        expected.append({QStringLiteral("%1-06").arg(today.year() + 1), "50", "0"});
+        QCOMPARE(got, expected);
+    }
+
+    // The cut-off rule itself, against SQLite's month arithmetic on fixed dates.
+    void cut_off_arithmetic_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::newRow("ordinary") << QDate(2025, 6, 15);
+        QTest::newRow("leap day rolls into March") << QDate(2024, 2, 29);
+        QTest::newRow("first of January") << QDate(2025, 1, 1);
+        QTest::newRow("end of month") << QDate(2025, 3, 31);
+    }
+    void cut_off_arithmetic() {
+        QFETCH(QDate, today);
+        TempHome home;
+        auto& db = DatabaseManager::instance();
+        const QString sqlite = db.execute_query(QStringLiteral("SELECT date(?, '-12 months') AS d"), {day(today)})
+                                   .first()
+                                   .value("d")
+                                   .toString();
+        QCOMPARE(day(cut_off(today)), sqlite);
+        if (today == QDate(2024, 2, 29)) {
+            QCOMPARE(sqlite, QStringLiteral("2023-03-01"));
+        }
+    }
+
+    void top_debtors_data() {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("count");
+        QTest::newRow("default ten") << -1 << 10;
+        QTest::newRow("three") << 3 << 3;
+        QTest::newRow("more than there are") << 50 << 12;
+    }
+    void top_debtors() {
+        QFETCH(int, limit);
+        QFETCH(int, count);
+        TempHome home;
+        Ledger l;
+        const QDate today = utc_today();
+        for (int i = 1; i <= 12; ++i) {
+            const qint64 cari = l.account();
+            l.move(cari, today, "BORC", 100.0 * i + 0.25);
+            l.move(cari, today.addYears(-2), "TAHSILAT", 0.25);
+        }
+        const qint64 zero = l.account();
+        l.move(zero, today, "BORC", 50);
+        l.move(zero, today, "ALACAK", 50);
+        l.move(l.account(), today, "TAHSILAT", 10);
+        l.account();
+        l.move(l.account(l.other), today, "BORC", 5000);
+
+        const RowList debtors = limit < 0 ? l.db.get_top_debtors(l.firma) : l.db.get_top_debtors(l.firma, limit);
+        QCOMPARE(debtors.size(), count);
+        for (int i = 0; i < debtors.size(); ++i) {
+            QCOMPARE(debtors[i].keys(), (QStringList{"bakiye", "unvan"}));
+            QCOMPARE(debtors[i].value("unvan").toString(),
+                     QStringLiteral("Hesap %1").arg(12 - i, 2, 10, QLatin1Char('0')));
+            QCOMPARE(debtors[i].value("bakiye").toDouble(), 100.0 * (12 - i));
+        }
+    }
+
+    // Volume adds debts and payments; there is no date limit.
+    void peak_month() {
+        TempHome home;
+        Ledger l;
+        const QDate old = utc_today().addMonths(-20);
+        const qint64 a = l.account();
+        const qint64 b = l.account();
+        l.move(a, old, "BORC", 100);
+        l.move(b, old, "TAHSILAT", 60);
+        l.move(a, utc_today(), "BORC", 150);
+        l.move(l.account(l.other), utc_today(), "BORC", 10000);
+        const RowMap peak = l.db.get_peak_month(l.firma);
+        QCOMPARE(peak.keys(), (QStringList{"ay", "toplam_hacim"}));
+        QCOMPARE(peak.value("ay").toString(), month(old));
+        QCOMPARE(peak.value("toplam_hacim").toDouble(), 160.0);
+    }
+
+    // The current month is the database's UTC month, from its first day to its last.
+    void this_month() {
+        TempHome home;
+        Ledger l;
+        const QDate today = utc_today();
+        const QDate first(today.year(), today.month(), 1);
+        const qint64 a = l.account();
+        l.move(a, first, "BORC", 1);
+        l.move(a, first.addMonths(1).addDays(-1), "TAHSILAT", 2);
+        l.move(a, first.addDays(-1), "BORC", 100);
+        l.move(a, first.addMonths(1), "BORC", 200);
+        l.move(a, today.addYears(-1), "ALACAK", 300);
+        l.move(a, today, "ALACAK", 4);
+        const RowMap now = l.db.get_this_month_stats(l.firma);
+        QCOMPARE(now.keys(), (QStringList{"aylik_borc", "aylik_tahsilat"}));
+        QCOMPARE(now.value("aylik_borc").toDouble(), 1.0);
+        QCOMPARE(now.value("aylik_tahsilat").toDouble(), 6.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(DbStatisticsTest)
+#include "test_db_statistics.moc"
