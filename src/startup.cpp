@@ -1,20 +1,58 @@
 #include "startup.h"
 
 #include "database/db_manager.h"
+#include "ui/login_dialog.h"
 #include "ui/main_window.h"
 #include "ui/prompts.h"
+#include "ui/setup_wizard.h"
+#include "ui/styles.h"
+#include "utils/security.h"
 
 #include <QApplication>
 
+namespace {
+
+// Ledgers set up before the recovery phrase became a setting get the phrase they always had, once.
+void store_missing_recovery_phrase(DatabaseManager& db) {
+    if (db.ayar_getir(QStringLiteral("recovery_phrase"))) {
+        return;
+    }
+    const std::optional<RowMap> firma = db.firma_getir();
+    std::optional<qint64> firma_id;
+    if (firma) {
+        firma_id = firma->value(QStringLiteral("id")).toLongLong();
+    }
+    db.ayar_kaydet(QStringLiteral("recovery_phrase"), QString::fromUtf8(DEFAULT_RECOVERY_PHRASE), firma_id);
+}
+
+} // namespace
+
 int run_startup() {
     try {
-        DatabaseManager::instance();
+        DatabaseManager& db = DatabaseManager::instance();
+
+        if (!db.kurulum_tamamlandi_mi()) {
+            SetupWizard wizard;
+            apply_theme(false);
+            if (wizard.exec() != QDialog::Accepted) {
+                return 0;
+            }
+        }
+        store_missing_recovery_phrase(db);
+
+        LoginDialog login;
+        apply_theme(db.ayar_getir(QStringLiteral("dark_mode")) == QStringLiteral("1"));
+        if (login.exec() != QDialog::Accepted) {
+            return 0;
+        }
+
         MainWindow window;
         window.show();
         return QApplication::exec();
     } catch (const std::exception& failure) {
         prompts::critical(nullptr, QStringLiteral("Kritik Hata"),
-                          QStringLiteral("Uygulama başlatılırken hata oluştu:\n\n") + QString::fromUtf8(failure.what()) +
+                          QStringLiteral("Uygulama başlatılırken hata oluştu:\n\n") +
+                              QString::fromUtf8(failure.what()) +
                               QStringLiteral("\n\nLütfen destek ekibiyle iletişime geçin."));
         return 1;
     }

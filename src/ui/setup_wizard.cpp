@@ -1,0 +1,431 @@
+#include "ui/setup_wizard.h"
+
+#include "database/db_manager.h"
+#include "ui/prompts.h"
+#include "utils/security.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kPasswordPage = 3;
+
+const QString& page_title(int index) {
+    static const QString titles[] = {
+        QStringLiteral("Hoş Geldiniz"),
+        QStringLiteral("Firma Bilgileri (Adım 2/4)"),
+        QStringLiteral("Logo Yükleme (Adım 3/4)"),
+        QStringLiteral("Güvenlik (Adım 4/4)"),
+    };
+    return titles[index];
+}
+
+// Optional text fields are stored as NULL, not as empty text.
+QVariant optional_text(const QString& text) {
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
+}
+
+QLabel* rich_label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::RichText);
+    return label;
+}
+
+} // namespace
+
+SetupWizard::SetupWizard(QWidget* parent) : QDialog(parent) {
+    DatabaseManager::instance();
+    setWindowTitle(QStringLiteral("Kuvelta Veresiye 2.0 - Kurulum Sihirbazı"));
+    setFixedSize(600, 500);
+    setModal(true);
+    setup_ui();
+}
+
+void SetupWizard::setVisible(bool visible) {
+    if (visible) {
+        // Sized once the look in force has polished the pages, before the window exists.
+        ensurePolished();
+        fit_height();
+    }
+    QDialog::setVisible(visible);
+}
+
+void SetupWizard::fit_height() {
+    // 600 x 500 holds every page with compact fonts; where the fonts need more room the window grows
+    // in height instead of squeezing the fields until their text is cut off.
+    layout()->activate();
+    int needed = layout()->minimumSize().height();
+    if (layout()->hasHeightForWidth()) {
+        needed = std::max(needed, layout()->heightForWidth(width()));
+    }
+    if (needed > height()) {
+        setFixedSize(600, needed);
+    }
+}
+
+void SetupWizard::setup_ui() {
+    auto* layout = new QVBoxLayout(this);
+
+    progress_bar_ = new QProgressBar(this);
+    progress_bar_->setRange(0, 4);
+    progress_bar_->setValue(1);
+    progress_bar_->setAccessibleName(QStringLiteral("Kurulum adımı"));
+    layout->addWidget(progress_bar_);
+
+    title_label_ = new QLabel(page_title(0), this);
+    title_label_->setObjectName(QStringLiteral("titleLabel"));
+    title_label_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title_label_);
+
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(create_welcome_page());
+    pages_->addWidget(create_company_page());
+    pages_->addWidget(create_logo_page());
+    pages_->addWidget(create_password_page());
+    layout->addWidget(pages_);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    back_button_ = new QPushButton(QStringLiteral("Geri"), this);
+    back_button_->setObjectName(QStringLiteral("secondaryButton"));
+    back_button_->setEnabled(false);
+    back_button_->setAutoDefault(false);
+    connect(back_button_, &QPushButton::clicked, this, &SetupWizard::onceki_sayfa);
+    buttons->addWidget(back_button_);
+    next_button_ = new QPushButton(QStringLiteral("İleri"), this);
+    // Return on any page moves on, as the next button says.
+    next_button_->setDefault(true);
+    connect(next_button_, &QPushButton::clicked, this, &SetupWizard::sonraki_sayfa);
+    buttons->addWidget(next_button_);
+    layout->addLayout(buttons);
+}
+
+QWidget* SetupWizard::create_welcome_page() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setAlignment(Qt::AlignCenter);
+
+    auto* icon = new QLabel(QStringLiteral("🎉"), page);
+    icon->setStyleSheet(QStringLiteral("font-size: 80pt;"));
+    icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon);
+
+    auto* text = rich_label(
+        QStringLiteral("<h2>Kuvelta Veresiye 2.0'a Hoş Geldiniz!</h2>"
+                       "<p>Bu sihirbaz size programı ilk kurulumda yapmanız gereken adımlarda yol gösterecek.</p>"
+                       "<p>4 basit adımda kurulumu tamamlayabilirsiniz:</p>"
+                       "<ul><li>✓ Firma bilgilerinizi girin</li><li>✓ Firmanızın logosunu yükleyin</li>"
+                       "<li>✓ Güvenli bir şifre belirleyin</li></ul>"
+                       "<p><b>Başlamak için 'İleri' butonuna tıklayın.</b></p>"),
+        page);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    return page;
+}
+
+QWidget* SetupWizard::create_company_page() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    const auto add_field = [&](const QString& label_text, QWidget* field) {
+        auto* label = rich_label(label_text, page);
+        label->setBuddy(field);
+        layout->addWidget(label);
+        layout->addWidget(field);
+    };
+
+    firma_adi_input_ = new QLineEdit(page);
+    firma_adi_input_->setPlaceholderText(QStringLiteral("Örn: ABC Ticaret Ltd. Şti."));
+    firma_adi_input_->setAccessibleName(QStringLiteral("Firma Adı"));
+    add_field(QStringLiteral("<b>Firma Adı *</b>"), firma_adi_input_);
+
+    yetkili_input_ = new QLineEdit(page);
+    yetkili_input_->setPlaceholderText(QStringLiteral("Örn: Ahmet Yılmaz"));
+    yetkili_input_->setAccessibleName(QStringLiteral("Yetkili Kişi"));
+    add_field(QStringLiteral("<b>Yetkili Kişi</b>"), yetkili_input_);
+
+    telefon_input_ = new QLineEdit(page);
+    telefon_input_->setPlaceholderText(QStringLiteral("Örn: 0555 123 45 67"));
+    telefon_input_->setAccessibleName(QStringLiteral("Telefon"));
+    add_field(QStringLiteral("<b>Telefon</b>"), telefon_input_);
+
+    adres_input_ = new QPlainTextEdit(page);
+    adres_input_->setPlaceholderText(QStringLiteral("Firma adresiniz..."));
+    adres_input_->setMaximumHeight(80);
+    adres_input_->setTabChangesFocus(true);
+    adres_input_->setAccessibleName(QStringLiteral("Adres"));
+    add_field(QStringLiteral("<b>Adres</b>"), adres_input_);
+
+    layout->addStretch();
+    auto* note = rich_label(QStringLiteral("<i>* zorunlu alan</i>"), page);
+    note->setStyleSheet(QStringLiteral("color: #6c757d;"));
+    layout->addWidget(note);
+    return page;
+}
+
+QWidget* SetupWizard::create_logo_page() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setAlignment(Qt::AlignCenter);
+
+    layout->addWidget(rich_label(QStringLiteral("<h3>Firma Logosunu Yükleyin</h3>"), page));
+
+    auto* text = new QLabel(QStringLiteral("Firmanızın logosunu yükleyebilirsiniz. Logo giriş ekranında,\n"
+                                           "PDF raporlarda ve e-postalarda görünecektir.\n\n"
+                                           "Bu adım isteğe bağlıdır, daha sonra ayarlardan da ekleyebilirsiniz."),
+                            page);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+
+    layout->addSpacing(20);
+
+    logo_preview_ = new QLabel(QStringLiteral("Logo yüklenmedi"), page);
+    logo_preview_->setObjectName(QStringLiteral("logoPreview"));
+    logo_preview_->setAccessibleName(QStringLiteral("Logo önizleme"));
+    logo_preview_->setAlignment(Qt::AlignCenter);
+    logo_preview_->setMinimumSize(200, 200);
+    logo_preview_->setStyleSheet(QStringLiteral("border: 2px dashed #ced4da; border-radius: 8px;"));
+    layout->addWidget(logo_preview_, 0, Qt::AlignCenter);
+
+    layout->addSpacing(20);
+
+    auto* choose = new QPushButton(QStringLiteral("Logo Yükle"), page);
+    choose->setAutoDefault(false);
+    connect(choose, &QPushButton::clicked, this, &SetupWizard::logo_sec);
+    layout->addWidget(choose, 0, Qt::AlignCenter);
+
+    layout->addStretch();
+    return page;
+}
+
+QWidget* SetupWizard::create_password_page() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(15);
+
+    layout->addWidget(rich_label(QStringLiteral("<h3>Güvenli Bir Şifre Belirleyin</h3>"), page));
+
+    auto* text = new QLabel(QStringLiteral("Bu şifre programınıza giriş yapmak için kullanılacaktır.\n"
+                                           "Güçlü bir şifre seçin ve unutmayın!"),
+                            page);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+
+    layout->addSpacing(20);
+
+    auto* password_label = rich_label(QStringLiteral("<b>Şifre *</b>"), page);
+    layout->addWidget(password_label);
+    password_input_ = new QLineEdit(page);
+    password_input_->setEchoMode(QLineEdit::Password);
+    password_input_->setPlaceholderText(QStringLiteral("En az 6 karakter"));
+    password_input_->setAccessibleName(QStringLiteral("Şifre"));
+    password_label->setBuddy(password_input_);
+    connect(password_input_, &QLineEdit::textChanged, this, &SetupWizard::sifre_gucunu_goster);
+    layout->addWidget(password_input_);
+
+    auto* confirm_label = rich_label(QStringLiteral("<b>Şifre Tekrar *</b>"), page);
+    layout->addWidget(confirm_label);
+    password_confirm_input_ = new QLineEdit(page);
+    password_confirm_input_->setEchoMode(QLineEdit::Password);
+    password_confirm_input_->setPlaceholderText(QStringLiteral("Şifrenizi tekrar girin"));
+    password_confirm_input_->setAccessibleName(QStringLiteral("Şifre Tekrar"));
+    confirm_label->setBuddy(password_confirm_input_);
+    layout->addWidget(password_confirm_input_);
+
+    strength_label_ = new QLabel(page);
+    strength_label_->setObjectName(QStringLiteral("strengthLabel"));
+    layout->addWidget(strength_label_);
+
+    layout->addStretch();
+
+    auto* warning = new QLabel(
+        QStringLiteral("⚠️ Bu şifreyi unutursanız, veritabanını sıfırlamanız gerekecektir!"), page);
+    warning->setWordWrap(true);
+    warning->setStyleSheet(QStringLiteral("color: #dc3545; font-weight: bold;"));
+    layout->addWidget(warning);
+    return page;
+}
+
+void SetupWizard::sonraki_sayfa() {
+    const int index = pages_->currentIndex();
+    if (index == 1 && firma_adi_input_->text().trimmed().isEmpty()) {
+        prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Firma adı zorunludur!"));
+        firma_adi_input_->setFocus();
+        return;
+    }
+    if (index == kPasswordPage) {
+        kurulumu_tamamla();
+        return;
+    }
+    sayfayi_goster(index + 1);
+    back_button_->setEnabled(true);
+    if (index + 1 == kPasswordPage) {
+        ileri_butonunu_adlandir(QStringLiteral("Kurulumu Tamamla"), QStringLiteral("successButton"));
+    }
+}
+
+void SetupWizard::onceki_sayfa() {
+    const int index = pages_->currentIndex();
+    if (index <= 0) {
+        return;
+    }
+    sayfayi_goster(index - 1);
+    if (index - 1 == 0) {
+        back_button_->setEnabled(false);
+        next_button_->setFocus();
+    }
+    if (index == kPasswordPage) {
+        ileri_butonunu_adlandir(QStringLiteral("İleri"), QString());
+    }
+}
+
+void SetupWizard::sayfayi_goster(int index) {
+    pages_->setCurrentIndex(index);
+    progress_bar_->setValue(index + 1);
+    title_label_->setText(page_title(index));
+    if (index == 1) {
+        firma_adi_input_->setFocus();
+    } else if (index == kPasswordPage) {
+        password_input_->setFocus();
+    }
+}
+
+void SetupWizard::ileri_butonunu_adlandir(const QString& text, const QString& object_name) {
+    next_button_->setText(text);
+    next_button_->setObjectName(object_name);
+    // The sheet matches object names only when the widget is styled again.
+    next_button_->setStyleSheet(QString());
+    next_button_->style()->unpolish(next_button_);
+    next_button_->style()->polish(next_button_);
+    next_button_->update();
+}
+
+void SetupWizard::sifre_gucunu_goster(const QString& password) {
+    const qsizetype length = password.toUcs4().size();
+    if (length < 6) {
+        strength_label_->setText(QStringLiteral("❌ Çok kısa (en az 6 karakter)"));
+        strength_label_->setStyleSheet(QStringLiteral("color: #dc3545;"));
+    } else if (length < 10) {
+        strength_label_->setText(QStringLiteral("⚠️ Orta güçlü"));
+        strength_label_->setStyleSheet(QStringLiteral("color: #ffc107;"));
+    } else {
+        strength_label_->setText(QStringLiteral("✅ Güçlü şifre"));
+        strength_label_->setStyleSheet(QStringLiteral("color: #198754;"));
+    }
+}
+
+void SetupWizard::logo_sec() {
+    const std::optional<QString> path = prompts::open_file(
+        this, QStringLiteral("Logo Seç"), QString(), QStringLiteral("Resim Dosyaları (*.png *.jpg *.jpeg *.bmp)"));
+    if (!path) {
+        return;
+    }
+    const QPixmap logo(*path);
+    if (logo.isNull()) {
+        prompts::warning(this, QStringLiteral("Hata"),
+                         QStringLiteral("Logo yüklenirken hata: ") +
+                             QStringLiteral("Dosya bir resim olarak açılamadı: ") + QDir::toNativeSeparators(*path));
+        return;
+    }
+    logo_preview_->setPixmap(logo.scaled(180, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo_preview_->setStyleSheet(QStringLiteral("border: 2px solid #198754; border-radius: 8px;"));
+    logo_path_ = *path;
+}
+
+QString SetupWizard::logo_kopyala(qint64 firma_id) const {
+    const QFileInfo source(*logo_path_);
+    if (!source.isFile()) {
+        throw std::runtime_error(
+            (QStringLiteral("Logo dosyası bulunamadı: ") + QDir::toNativeSeparators(source.filePath())).toStdString());
+    }
+    const QDir data(QFileInfo(DatabaseManager::_get_db_path()).absolutePath());
+    const QString logos = data.filePath(QStringLiteral("logos"));
+    if (!QDir().mkpath(logos)) {
+        throw std::runtime_error(
+            (QStringLiteral("Logo klasörü oluşturulamadı: ") + QDir::toNativeSeparators(logos)).toStdString());
+    }
+    const QString suffix = source.suffix();
+    const QString target = QDir(logos).filePath(QStringLiteral("firma_") + QString::number(firma_id) +
+                                                (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix));
+    if (QFileInfo::exists(target)) {
+        QFile::remove(target);
+    }
+    QFile copy_source(source.filePath());
+    if (!copy_source.copy(target)) {
+        throw std::runtime_error((QStringLiteral("Logo kopyalanamadı: ") + copy_source.errorString()).toStdString());
+    }
+    QFile copied(target);
+    if (copied.open(QIODevice::ReadWrite)) {
+        copied.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
+    }
+    return target;
+}
+
+void SetupWizard::kurulumu_tamamla() {
+    const QString password = password_input_->text();
+    if (password.toUcs4().size() < 6) {
+        prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Şifre en az 6 karakter olmalıdır!"));
+        password_input_->setFocus();
+        return;
+    }
+    if (password != password_confirm_input_->text()) {
+        prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Şifreler eşleşmiyor!"));
+        password_confirm_input_->setFocus();
+        return;
+    }
+
+    QString copied_logo;
+    try {
+        DatabaseManager& db = DatabaseManager::instance();
+        // All or nothing: a failed finish leaves no company behind, so trying again makes only one.
+        db.in_transaction([&] {
+            const qint64 firma_id =
+                db.firma_ekle(firma_adi_input_->text().trimmed(), optional_text(yetkili_input_->text()),
+                              optional_text(telefon_input_->text()), optional_text(adres_input_->toPlainText()));
+            if (logo_path_) {
+                copied_logo = logo_kopyala(firma_id);
+                db.firma_guncelle(firma_id, {{QStringLiteral("logo_yolu"), copied_logo}});
+            }
+            db.ayar_kaydet(QStringLiteral("master_password"), hash_password(password), firma_id);
+            db.ayar_kaydet(QStringLiteral("dark_mode"), QStringLiteral("0"), firma_id);
+            db.ayar_kaydet(QStringLiteral("auto_backup"), QStringLiteral("1"), firma_id);
+            db.ayar_kaydet(QStringLiteral("recovery_phrase"), QString::fromUtf8(DEFAULT_RECOVERY_PHRASE), firma_id);
+            db.kurulum_tamamla();
+        });
+    } catch (const std::exception& failure) {
+        if (!copied_logo.isEmpty()) {
+            QFile::remove(copied_logo);
+        }
+        prompts::critical(this, QStringLiteral("Hata"),
+                          QStringLiteral("Kurulum sırasında hata oluştu:\n") + QString::fromUtf8(failure.what()));
+        return;
+    }
+
+    prompts::information(this, QStringLiteral("Kurulum Tamamlandı"),
+                         QStringLiteral("Kuvelta Veresiye 2.0 başarıyla kuruldu!\n\nŞimdi giriş yapabilirsiniz."));
+    accept();
+}

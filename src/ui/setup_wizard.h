@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+// The first-run wizard: company, logo and master password in four pages. It ends accepted only when
+// everything it collected has been stored.
+class SetupWizard final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit SetupWizard(QWidget* parent = nullptr);
+    void setVisible(bool visible) override;
+
+private:
+    void setup_ui();
+    void fit_height();
+    QWidget* create_welcome_page();
+    QWidget* create_company_page();
+    QWidget* create_logo_page();
+    QWidget* create_password_page();
+
+    void sonraki_sayfa();
+    void onceki_sayfa();
+    void sayfayi_goster(int index);
+    void ileri_butonunu_adlandir(const QString& text, const QString& object_name);
+    void sifre_gucunu_goster(const QString& password);
+    void logo_sec();
+    void kurulumu_tamamla();
+    // Copies the chosen logo to logos/firma_<id><ext> and returns the copy's path; throws on failure.
+    QString logo_kopyala(qint64 firma_id) const;
+
+    std::optional<QString> logo_path_;
+
+    QProgressBar* progress_bar_ = nullptr;
+    QLabel* title_label_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QPushButton* back_button_ = nullptr;
+    QPushButton* next_button_ = nullptr;
+
+    QLineEdit* firma_adi_input_ = nullptr;
+    QLineEdit* yetkili_input_ = nullptr;
+    QLineEdit* telefon_input_ = nullptr;
+    QPlainTextEdit* adres_input_ = nullptr;
+
+    QLabel* logo_preview_ = nullptr;
+
+    QLineEdit* password_input_ = nullptr;
+    QLineEdit* password_confirm_input_ = nullptr;
+    QLabel* strength_label_ = nullptr;
+};

@@ -1,0 +1,80 @@
+#!/bin/bash
+# First start of the real program in a real X server with a fresh home: the setup wizard appears,
+# Escape ends the program with exit code 0, the database and its tables exist and no setting is written.
+set -u
+
+# Runs the program, waits for the wizard, presses Escape and records the exit code.
+inner() {
+    local program=$1 work=$2
+    HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" "$program" >"$work/program.log" 2>&1 &
+    local pid=$!
+    local window
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name "Kurulum Sihirbazı" | head -n 1)
+    if [ -z "$window" ]; then
+        echo "FAIL: the setup wizard did not appear" >&2
+        kill "$pid" 2>/dev/null
+        return 2
+    fi
+    timeout 10 xdotool windowfocus --sync "$window"
+    timeout 10 xdotool key Escape
+    # Wait for the program to end, but never for ever.
+    local waited=0
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ "$waited" -ge 300 ]; then
+            echo "FAIL: the program did not end after Escape" >&2
+            kill "$pid" 2>/dev/null
+            return 3
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    wait "$pid"
+    echo "$?" >"$work/exit_code"
+}
+
+# Inside the X server started below (xvfb-run runs this same script again).
+if [ "${1:-}" = "--inside" ]; then
+    inner "$2" "$3"
+    exit $?
+fi
+
+program=${1:?usage: first_start.sh PROGRAM}
+program=$(readlink -f "$program")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+
+timeout 120 xvfb-run -a -s "-screen 0 1400x1000x24" bash "$(readlink -f "$0")" --inside "$program" "$work"
+status=$?
+if [ "$status" -ne 0 ]; then
+    echo "FAIL: the run under Xvfb ended with $status" >&2
+    cat "$work/program.log" >&2 2>/dev/null
+    exit 1
+fi
+
+code=$(cat "$work/exit_code")
+if [ "$code" != "0" ]; then
+    echo "FAIL: exit code $code after Escape, expected 0" >&2
+    cat "$work/program.log" >&2
+    exit 1
+fi
+
+database="$work/home/.kuveltaveresiye/kuvelta.db"
+if [ ! -f "$database" ]; then
+    echo "FAIL: no database file at $database" >&2
+    exit 1
+fi
+tables=$(timeout 10 sqlite3 "$database" \
+    "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('firmalar', 'cariler', 'hareketler', 'ayarlar', 'hareketler_arsiv');")
+if [ "$tables" != "5" ]; then
+    echo "FAIL: expected the five ledger tables, found $tables" >&2
+    timeout 10 sqlite3 "$database" ".tables" >&2
+    exit 1
+fi
+settings=$(timeout 10 sqlite3 "$database" "SELECT COUNT(*) FROM ayarlar;")
+if [ "$settings" != "0" ]; then
+    echo "FAIL: closing the wizard wrote $settings setting(s)" >&2
+    exit 1
+fi
+echo "PASS: wizard shown, Escape ended the program with 0, tables present, no setting written"

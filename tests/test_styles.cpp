@@ -1,0 +1,145 @@
+#include "ui/styles.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+struct Rule {
+    QString selector;
+    QMap<QString, QString> properties;
+};
+
+QList<Rule> parse(const QString& sheet) {
+    QList<Rule> rules;
+    static const QRegularExpression block(QStringLiteral(R"(([^{}]+)\{([^{}]*)\})"));
+    for (const auto& match : block.globalMatch(sheet)) {
+        Rule rule;
+        rule.selector = match.captured(1).simplified();
+        for (const QString& declaration : match.captured(2).split(u';', Qt::SkipEmptyParts)) {
+            const qsizetype colon = declaration.indexOf(u':');
+            if (colon < 0) {
+                continue;
+            }
+            rule.properties.insert(declaration.left(colon).trimmed(), declaration.mid(colon + 1).simplified());
+        }
+        rules.append(rule);
+    }
+    return rules;
+}
+
+// Every size in a value (2px, 11pt, ...) and a font weight, in order: what must match between the looks.
+QStringList sizes(const QString& property, const QString& value) {
+    if (property == QStringLiteral("font-weight")) {
+        return {value};
+    }
+    QStringList found;
+    static const QRegularExpression size(QStringLiteral(R"(\b\d+(px|pt)\b|\b0\b)"));
+    for (const auto& match : size.globalMatch(value)) {
+        found.append(match.captured(0));
+    }
+    return found;
+}
+
+QColor fill_colour(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    return image.pixelColor(6, image.height() / 2);
+}
+
+} // namespace
+
+class StylesTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void default_is_light() {
+        QCOMPARE(get_theme_stylesheet(), QString::fromUtf8(LIGHT_THEME));
+        QCOMPARE(get_theme_stylesheet(false), QString::fromUtf8(LIGHT_THEME));
+        QCOMPARE(get_theme_stylesheet(true), QString::fromUtf8(DARK_THEME));
+    }
+
+    // Same selectors in the same order (the light arrow rule aside) and the same sizes; the dark sheet
+    // may only add text colours.
+    void looks_share_their_structure() {
+        const QList<Rule> light = parse(QString::fromUtf8(LIGHT_THEME));
+        QList<Rule> dark = parse(QString::fromUtf8(DARK_THEME));
+        QCOMPARE(light.size(), 48);
+        QStringList light_selectors;
+        for (const Rule& rule : light) {
+            light_selectors.append(rule.selector);
+        }
+        QStringList dark_selectors;
+        for (const Rule& rule : dark) {
+            dark_selectors.append(rule.selector);
+        }
+        QStringList expected = light_selectors;
+        expected.removeOne(QStringLiteral("QComboBox::down-arrow"));
+        QCOMPARE(dark_selectors, expected);
+
+        for (const Rule& rule : light) {
+            if (rule.selector == QStringLiteral("QComboBox::down-arrow")) {
+                continue;
+            }
+            const auto other = std::find_if(dark.cbegin(), dark.cend(),
+                                            [&](const Rule& candidate) { return candidate.selector == rule.selector; });
+            QVERIFY(other != dark.cend());
+            for (auto it = rule.properties.cbegin(); it != rule.properties.cend(); ++it) {
+                QVERIFY2(other->properties.contains(it.key()), qPrintable(rule.selector + u' ' + it.key()));
+                QCOMPARE(sizes(it.key(), other->properties.value(it.key())), sizes(it.key(), it.value()));
+            }
+            for (auto it = other->properties.cbegin(); it != other->properties.cend(); ++it) {
+                QVERIFY2(rule.properties.contains(it.key()) || it.key() == QStringLiteral("color"),
+                         qPrintable(rule.selector + u' ' + it.key()));
+            }
+        }
+    }
+
+    // Fields that live through a change of look follow it, and fields made later take the look in force.
+    void placeholders_take_the_look_colour() {
+        QWidget window;
+        auto* line = new QLineEdit(&window);
+        auto* plain = new QPlainTextEdit(&window);
+        auto* rich = new QTextEdit(&window);
+        window.show();
+        for (const bool dark : {false, true, false, true}) {
+            apply_theme(dark);
+            QLineEdit later;
+            later.ensurePolished();
+            for (QWidget* widget : std::initializer_list<QWidget*>{line, plain, rich, &later}) {
+                for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                    QCOMPARE(widget->palette().color(group, QPalette::PlaceholderText), placeholder_color(dark));
+                }
+            }
+        }
+        QCOMPARE(placeholder_color(false), QColor(QStringLiteral("#a0aec0")));
+        QCOMPARE(placeholder_color(true), QColor(QStringLiteral("#718096")));
+    }
+
+    void buttons_take_their_look_by_name() {
+        apply_theme(false);
+        QPushButton plain(QStringLiteral("A"));
+        QPushButton primary(QStringLiteral("A"));
+        primary.setObjectName(QStringLiteral("primaryButton"));
+        QPushButton success(QStringLiteral("A"));
+        success.setObjectName(QStringLiteral("successButton"));
+        QPushButton danger(QStringLiteral("A"));
+        danger.setObjectName(QStringLiteral("dangerButton"));
+        for (QPushButton* button : {&plain, &primary, &success, &danger}) {
+            button->resize(120, 44);
+        }
+        QCOMPARE(primary.grab().toImage(), plain.grab().toImage());
+        const QColor blue = fill_colour(plain);
+        const QColor green = fill_colour(success);
+        const QColor red = fill_colour(danger);
+        QVERIFY(blue.blue() > blue.green() && blue.blue() > blue.red());
+        QVERIFY(green.green() > green.red() && green.green() > green.blue());
+        QVERIFY(red.red() > red.green() && red.red() > red.blue());
+    }
+};
+
+QTEST_MAIN(StylesTest)
+#include "test_styles.moc"
