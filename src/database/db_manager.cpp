@@ -12,7 +12,9 @@
 #include <numeric>
 #include <vector>
 
-static void init_schema_resource() { Q_INIT_RESOURCE(schema); }
+static void init_schema_resource() {
+    Q_INIT_RESOURCE(schema);
+}
 
 namespace {
 
@@ -29,8 +31,8 @@ const QString kCarryOverPrefix = QStringLiteral("Devir işlemi hatası: ");
 
 const QStringList kFirmaFields = {"firma_adi", "yetkili", "telefon", "adres", "logo_yolu"};
 const QStringList kCariOptionalFields = {"yetkili", "telefon", "email", "adres", "vergi_dairesi", "vergi_no"};
-const QStringList kCariFields = {"cari_kodu", "unvan", "yetkili", "telefon", "email",
-                                 "adres", "vergi_dairesi", "vergi_no"};
+const QStringList kCariFields = {"cari_kodu", "unvan", "yetkili",       "telefon",
+                                 "email",     "adres", "vergi_dairesi", "vergi_no"};
 const QStringList kHareketFields = {"tarih", "islem_turu", "tutar", "aciklama"};
 
 const char* const kArchiveTable = R"(
@@ -62,7 +64,9 @@ QString read_schema() {
     return QString::fromUtf8(file.readAll());
 }
 
-QVariant optional_id(std::optional<qint64> id) { return id ? QVariant(*id) : QVariant(); }
+QVariant optional_id(std::optional<qint64> id) {
+    return id ? QVariant(*id) : QVariant();
+}
 
 } // namespace
 
@@ -153,8 +157,8 @@ private:
             return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
                                               sqlite3_column_bytes(stmt_, i)));
         case SQLITE_BLOB:
-            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, i)),
-                                       sqlite3_column_bytes(stmt_, i)));
+            return QVariant(
+                QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, i)), sqlite3_column_bytes(stmt_, i)));
         default:
             return QVariant();
         }
@@ -196,13 +200,15 @@ std::unique_ptr<DatabaseManager> DatabaseManager::shared_;
 DatabaseManager& DatabaseManager::instance() {
     if (!shared_) {
         std::unique_ptr<DatabaseManager> manager(new DatabaseManager());
-        manager->open();
+        manager->open(_get_db_path());
         shared_ = std::move(manager);
     }
     return *shared_;
 }
 
-void DatabaseManager::close() { shared_.reset(); }
+void DatabaseManager::close() {
+    shared_.reset();
+}
 
 DatabaseManager::DatabaseManager() = default;
 
@@ -234,10 +240,16 @@ QString DatabaseManager::data_folder() {
     return folder;
 }
 
-QString DatabaseManager::_get_db_path() { return QDir(data_folder()).filePath(QStringLiteral("kuvelta.db")); }
+QString DatabaseManager::_get_db_path() {
+    return QDir(data_folder()).filePath(QStringLiteral("kuvelta.db"));
+}
 
-void DatabaseManager::open() {
-    const QString path = _get_db_path();
+void DatabaseManager::apply_schema_to(const QString& db_path) {
+    DatabaseManager manager;
+    manager.open(db_path);
+}
+
+void DatabaseManager::open(const QString& path) {
     try {
         const QByteArray utf8 = QDir::toNativeSeparators(path).toUtf8();
         if (sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -414,12 +426,12 @@ RowList DatabaseManager::cari_listele(std::optional<qint64> firma_id, const QStr
 }
 
 std::optional<RowMap> DatabaseManager::cari_getir(qint64 cari_id) {
-    const RowList rows = execute_query(
-        QStringLiteral("SELECT c.*, COALESCE(t.toplam_borc, 0.0) AS toplam_borc, "
-                       "COALESCE(t.toplam_alacak, 0.0) AS toplam_alacak, "
-                       "COALESCE(t.toplam_borc, 0.0) - COALESCE(t.toplam_alacak, 0.0) AS bakiye "
-                       "FROM cariler c LEFT JOIN cari_toplamlari t ON t.cari_id = c.id WHERE c.id = ?"),
-        {cari_id});
+    const RowList rows =
+        execute_query(QStringLiteral("SELECT c.*, COALESCE(t.toplam_borc, 0.0) AS toplam_borc, "
+                                     "COALESCE(t.toplam_alacak, 0.0) AS toplam_alacak, "
+                                     "COALESCE(t.toplam_borc, 0.0) - COALESCE(t.toplam_alacak, 0.0) AS bakiye "
+                                     "FROM cariler c LEFT JOIN cari_toplamlari t ON t.cari_id = c.id WHERE c.id = ?"),
+                      {cari_id});
     if (rows.isEmpty()) {
         return std::nullopt;
     }
@@ -471,8 +483,7 @@ void DatabaseManager::hareket_sil(qint64 hareket_id) {
 // ---- Settings ----
 
 void DatabaseManager::ayar_kaydet(const QString& anahtar, const QString& deger, std::optional<qint64> firma_id) {
-    const bool exists =
-        !execute_query(QStringLiteral("SELECT id FROM ayarlar WHERE anahtar = ?"), {anahtar}).isEmpty();
+    const bool exists = !execute_query(QStringLiteral("SELECT id FROM ayarlar WHERE anahtar = ?"), {anahtar}).isEmpty();
     if (exists) {
         execute_update(QStringLiteral("UPDATE ayarlar SET deger = ?, firma_id = ? WHERE anahtar = ?"),
                        {deger, optional_id(firma_id), anahtar});
@@ -499,15 +510,21 @@ QMap<QString, QString> DatabaseManager::tum_ayarlari_getir() {
     return settings;
 }
 
-bool DatabaseManager::kurulum_tamamlandi_mi() { return ayar_getir(QStringLiteral("is_setup_completed")) == "1"; }
+bool DatabaseManager::kurulum_tamamlandi_mi() {
+    return ayar_getir(QStringLiteral("is_setup_completed")) == "1";
+}
 
-void DatabaseManager::kurulum_tamamla() { ayar_kaydet(QStringLiteral("is_setup_completed"), QStringLiteral("1")); }
+void DatabaseManager::kurulum_tamamla() {
+    ayar_kaydet(QStringLiteral("is_setup_completed"), QStringLiteral("1"));
+}
 
 // ---- Statistics ----
 
 namespace {
 
-RowMap first_or(const RowList& rows, const RowMap& fallback) { return rows.isEmpty() ? fallback : rows.first(); }
+RowMap first_or(const RowList& rows, const RowMap& fallback) {
+    return rows.isEmpty() ? fallback : rows.first();
+}
 
 } // namespace
 
@@ -543,12 +560,13 @@ RowList DatabaseManager::get_top_debtors(std::optional<qint64> firma_id, int lim
 }
 
 RowMap DatabaseManager::get_peak_month(std::optional<qint64> firma_id) {
-    return first_or(execute_query(QStringLiteral("SELECT strftime('%Y-%m', h.tarih) AS ay, SUM(h.tutar) AS toplam_hacim "
-                                                 "FROM hareketler h JOIN cariler c ON c.id = h.cari_id "
-                                                 "WHERE c.firma_id = ? GROUP BY ay "
-                                                 "ORDER BY toplam_hacim DESC LIMIT 1"),
-                                  {optional_id(firma_id)}),
-                    RowMap{{QStringLiteral("ay"), QStringLiteral("-")}, {QStringLiteral("toplam_hacim"), 0.0}});
+    return first_or(
+        execute_query(QStringLiteral("SELECT strftime('%Y-%m', h.tarih) AS ay, SUM(h.tutar) AS toplam_hacim "
+                                     "FROM hareketler h JOIN cariler c ON c.id = h.cari_id "
+                                     "WHERE c.firma_id = ? GROUP BY ay "
+                                     "ORDER BY toplam_hacim DESC LIMIT 1"),
+                      {optional_id(firma_id)}),
+        RowMap{{QStringLiteral("ay"), QStringLiteral("-")}, {QStringLiteral("toplam_hacim"), 0.0}});
 }
 
 RowMap DatabaseManager::get_this_month_stats(std::optional<qint64> firma_id) {

@@ -40,6 +40,9 @@ public:
     static QString _get_db_path();
     // The folder that holds the database, the logos and the backups.
     static QString data_folder();
+    // Gives the file at db_path the program's schema (created when missing), as a start-up would, and
+    // closes it again. For tools that write a ledger file outside the data folder.
+    static void apply_schema_to(const QString& db_path);
 
     RowList execute_query(const QString& query, const QVariantList& params = {});
     qint64 execute_update(const QString& query, const QVariantList& params = {});
@@ -90,7 +93,7 @@ public:
 
 private:
     DatabaseManager();
-    void open();
+    void open(const QString& path);
     void apply_schema();
     void rebuild_account_totals();
 
