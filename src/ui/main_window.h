@@ -1,10 +1,55 @@
 #pragma once
 
+#include "database/db_manager.h"
+
 #include <QMainWindow>
+#include <QPoint>
+#include <QString>
+
+#include <optional>
+
+class CariTableModel;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QTableView;
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
     MainWindow();
+
+    // Lists the company's accounts; with a search text only those whose title or code contains it.
+    void load_cariler(const QString& arama = QString());
+    void ara_cari(const QString& text);
+    // The account of the table's current row; no value when no row is current.
+    std::optional<qint64> get_selected_cari_id() const;
+    void update_status_bar();
+
+    void show_context_menu(const QPoint& position);
+    void cari_detay_ac();
+    void yeni_cari_ekle();
+    void cari_duzenle();
+    void cari_sil();
+    void guide_ac();
+    void hakkinda();
+
+    // The window's parts, read by the tests.
+    QLabel* logo_label = nullptr;
+    QLineEdit* search_input = nullptr;
+    QTableView* table = nullptr;
+    CariTableModel* model = nullptr;
+    QStatusBar* status_bar = nullptr;
+
+private:
+    void setup_ui();
+    QHBoxLayout* create_top_bar();
+    void create_menu_bar();
+    void load_logo();
+
+    DatabaseManager* db = nullptr;
+    std::optional<RowMap> firma;
+    std::optional<qint64> firma_id;
 };

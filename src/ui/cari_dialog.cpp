@@ -1,0 +1,156 @@
+#include "ui/cari_dialog.h"
+
+#include "database/db_manager.h"
+#include "ui/prompts.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString error_text(const QString& lead, const std::exception& failure) {
+    return lead + QLatin1Char('\n') + QString::fromUtf8(failure.what());
+}
+
+QLineEdit* line_edit(const QString& placeholder) {
+    auto* edit = new QLineEdit;
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
+// Trimmed text; an empty optional field is stored as null.
+QVariant optional_value(const QString& text) {
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
+}
+
+} // namespace
+
+CariDialog::CariDialog(std::optional<qint64> firma_id, std::optional<qint64> cari_id, QWidget* parent)
+    : QDialog(parent), db(&DatabaseManager::instance()), firma_id(firma_id), cari_id(cari_id),
+      is_edit(cari_id.has_value()) {
+    setWindowTitle(is_edit ? QStringLiteral("Cari Düzenle") : QStringLiteral("Yeni Cari Ekle"));
+    setMinimumWidth(500);
+    setModal(true);
+    setup_ui();
+    if (is_edit) {
+        load_cari_data();
+    }
+}
+
+void CariDialog::setup_ui() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(15);
+
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight);
+    form->setSpacing(10);
+
+    cari_kodu_input = line_edit(QStringLiteral("Örn: CARI-001"));
+    unvan_input = line_edit(QStringLiteral("Firma/Kişi Ünvanı"));
+    yetkili_input = line_edit(QStringLiteral("Yetkili kişi adı"));
+    telefon_input = line_edit(QStringLiteral("0555 123 45 67"));
+    email_input = line_edit(QStringLiteral("ornek@firma.com"));
+    vergi_dairesi_input = line_edit(QStringLiteral("Vergi dairesi"));
+    vergi_no_input = line_edit(QStringLiteral("123456789"));
+    adres_input = new QPlainTextEdit;
+    adres_input->setPlaceholderText(QStringLiteral("Adres..."));
+    adres_input->setMaximumHeight(80);
+
+    form->addRow(QStringLiteral("<b>Cari Kodu *:</b>"), cari_kodu_input);
+    form->addRow(QStringLiteral("<b>Ünvan *:</b>"), unvan_input);
+    form->addRow(QStringLiteral("Yetkili:"), yetkili_input);
+    form->addRow(QStringLiteral("Telefon:"), telefon_input);
+    form->addRow(QStringLiteral("E-posta:"), email_input);
+    form->addRow(QStringLiteral("Vergi Dairesi:"), vergi_dairesi_input);
+    form->addRow(QStringLiteral("Vergi No:"), vergi_no_input);
+    form->addRow(QStringLiteral("Adres:"), adres_input);
+    layout->addLayout(form);
+
+    auto* note = new QLabel(QStringLiteral("<i>* zorunlu alanlar</i>"));
+    note->setStyleSheet(QStringLiteral("color: #6c757d;"));
+    layout->addWidget(note);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* iptal = new QPushButton(QStringLiteral("İptal"));
+    iptal->setObjectName(QStringLiteral("secondaryButton"));
+    iptal->setAutoDefault(false);
+    connect(iptal, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(iptal);
+    auto* kaydet = new QPushButton(QStringLiteral("Kaydet"));
+    kaydet->setObjectName(QStringLiteral("successButton"));
+    kaydet->setDefault(true);
+    connect(kaydet, &QPushButton::clicked, this, &CariDialog::save_cari);
+    buttons->addWidget(kaydet);
+    layout->addLayout(buttons);
+}
+
+void CariDialog::load_cari_data() {
+    try {
+        const std::optional<RowMap> cari = db->cari_getir(*cari_id);
+        if (!cari) {
+            return;
+        }
+        const auto text = [&](const char* field) { return cari->value(QLatin1String(field)).toString(); };
+        cari_kodu_input->setText(text("cari_kodu"));
+        unvan_input->setText(text("unvan"));
+        yetkili_input->setText(text("yetkili"));
+        telefon_input->setText(text("telefon"));
+        email_input->setText(text("email"));
+        vergi_dairesi_input->setText(text("vergi_dairesi"));
+        vergi_no_input->setText(text("vergi_no"));
+        adres_input->setPlainText(text("adres"));
+    } catch (const std::exception& failure) {
+        prompts::critical(this, QStringLiteral("Hata"),
+                          error_text(QStringLiteral("Cari verileri yüklenemedi:"), failure));
+    }
+}
+
+void CariDialog::save_cari() {
+    const QString cari_kodu = cari_kodu_input->text().trimmed();
+    const QString unvan = unvan_input->text().trimmed();
+    if (cari_kodu.isEmpty()) {
+        prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Cari kodu zorunludur!"));
+        cari_kodu_input->setFocus();
+        return;
+    }
+    if (unvan.isEmpty()) {
+        prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Ünvan zorunludur!"));
+        unvan_input->setFocus();
+        return;
+    }
+
+    QVariantMap fields{
+        {QStringLiteral("yetkili"), optional_value(yetkili_input->text())},
+        {QStringLiteral("telefon"), optional_value(telefon_input->text())},
+        {QStringLiteral("email"), optional_value(email_input->text())},
+        {QStringLiteral("adres"), optional_value(adres_input->toPlainText())},
+        {QStringLiteral("vergi_dairesi"), optional_value(vergi_dairesi_input->text())},
+        {QStringLiteral("vergi_no"), optional_value(vergi_no_input->text())},
+    };
+    try {
+        if (is_edit) {
+            fields.insert(QStringLiteral("cari_kodu"), cari_kodu);
+            fields.insert(QStringLiteral("unvan"), unvan);
+            db->cari_guncelle(*cari_id, fields);
+            prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("Cari güncellendi!"));
+        } else {
+            // Without a recorded company the account would belong to no one and never be listed.
+            if (!firma_id) {
+                throw std::runtime_error("Kayıtlı firma bulunamadı.");
+            }
+            db->cari_ekle(*firma_id, cari_kodu, unvan, fields);
+            prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("Yeni cari eklendi!"));
+        }
+    } catch (const std::exception& failure) {
+        prompts::critical(this, QStringLiteral("Hata"), error_text(QStringLiteral("Kayıt sırasında hata:"), failure));
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,479 @@
+#include "database/db_manager.h"
+#include "support/modal.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_home.h"
+#include "ui/cari_dialog.h"
+#include "ui/cari_table_model.h"
+#include "ui/main_window.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+// An account whose balance is `bakiye` (a debt when positive, a credit when negative, nothing when zero).
+qint64 add_cari(qint64 firma, const QString& kod, const QString& unvan, double bakiye = 0,
+                const QString& tarih = QStringLiteral("2024-03-15")) {
+    auto& db = DatabaseManager::instance();
+    const qint64 id = db.cari_ekle(firma, kod, unvan);
+    if (bakiye > 0) {
+        db.hareket_ekle(id, tarih, QStringLiteral("BORC"), bakiye);
+    } else if (bakiye < 0) {
+        db.hareket_ekle(id, tarih, QStringLiteral("ALACAK"), -bakiye);
+    }
+    return id;
+}
+
+QStringList column(const MainWindow& window, int col) {
+    QStringList texts;
+    for (int row = 0; row < window.model->rowCount(); ++row) {
+        texts << window.model->index(row, col).data().toString();
+    }
+    return texts;
+}
+
+int row_of(const MainWindow& window, const QString& kod) {
+    return int(column(window, CariTableModel::KodColumn).indexOf(kod));
+}
+
+// Runs the context menu request and returns the entries of the menu it showed (none when it showed none).
+QStringList context_menu_entries(MainWindow& window) {
+    QStringList entries;
+    bool done = false;
+    std::function<void()> poll;
+    QElapsedTimer clock;
+    clock.start();
+    poll = [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions()) {
+                entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            }
+            menu->close();
+            done = true;
+            return;
+        }
+        if (clock.elapsed() < 300) {
+            QTimer::singleShot(10, &window, poll);
+        } else {
+            done = true;
+        }
+    };
+    QTimer::singleShot(0, &window, poll);
+    window.show_context_menu(QPoint(10, 10));
+    while (!done) {
+        QTest::qWait(10);
+    }
+    return entries;
+}
+
+} // namespace
+
+class MainWindowTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fills_cells_data();
+    void fills_cells();
+    void model_passes_the_tester();
+    void sorts_by_code_then_by_numeric_balance();
+    void search_filters_and_counts();
+    void search_filters_and_counts_data();
+    void command_reloads_list_everything_and_keep_the_search();
+    void deletes_only_after_yes();
+    void context_menu_needs_a_selected_cell();
+    void without_company();
+    void logo();
+    void load_failure_keeps_rows_and_sorting_off();
+    void menus_and_about();
+};
+
+void MainWindowTest::fills_cells_data() {
+    QTest::addColumn<double>("bakiye");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("son_islem");
+    QTest::newRow("debt") << 7.0 << "7.00" << QColor(Qt::green) << "2024-03-15";
+    QTest::newRow("credit") << -2.5 << "-2.50" << QColor(Qt::red) << "2024-03-15";
+    QTest::newRow("no transactions") << 0.0 << "0.00" << QColor() << "-";
+    QTest::newRow("large") << 1234567.891 << "1,234,567.89" << QColor(Qt::green) << "2024-03-15";
+}
+
+void MainWindowTest::fills_cells() {
+    QFETCH(double, bakiye);
+    QFETCH(QString, text);
+    QFETCH(QColor, colour);
+    QFETCH(QString, son_islem);
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Deniz Ticaret"));
+    const qint64 id = add_cari(firma, QStringLiteral("C-1"), QStringLiteral("Ayşe Çelik"), bakiye);
+
+    MainWindow window;
+    QCOMPARE(window.model->rowCount(), 1);
+    const auto cell = [&](int col) { return window.model->index(0, col); };
+    QCOMPARE(cell(CariTableModel::KodColumn).data().toString(), QStringLiteral("C-1"));
+    QCOMPARE(cell(CariTableModel::KodColumn).data(Qt::UserRole).toLongLong(), id);
+    QCOMPARE(cell(CariTableModel::UnvanColumn).data().toString(), QStringLiteral("Ayşe Çelik"));
+    QCOMPARE(cell(CariTableModel::BakiyeColumn).data().toString(), text);
+    const QVariant foreground = cell(CariTableModel::BakiyeColumn).data(Qt::ForegroundRole);
+    QCOMPARE(foreground.isValid() ? foreground.value<QBrush>().color() : QColor(), colour);
+    QCOMPARE(cell(CariTableModel::BakiyeColumn).data(Qt::TextAlignmentRole).toInt(),
+             int(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(cell(CariTableModel::SonIslemColumn).data().toString(), son_islem);
+    QVERIFY(!cell(CariTableModel::UnvanColumn).data(Qt::ForegroundRole).isValid());
+    QVERIFY(!(cell(CariTableModel::KodColumn).flags() & Qt::ItemIsEditable));
+    QCOMPARE(window.table->verticalHeader()->sectionSize(0), 40);
+    QCOMPARE(window.table->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kuvelta Veresiye 2.0 - Deniz Ticaret"));
+    QVERIFY(prompts.seen().isEmpty());
+}
+
+void MainWindowTest::model_passes_the_tester() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    for (int i = 0; i < 20; ++i) {
+        add_cari(firma, QStringLiteral("K%1").arg(i), QStringLiteral("Cari %1").arg(i), (i - 10) * 3.5);
+    }
+    MainWindow window;
+    QAbstractItemModelTester tester(window.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    window.table->selectRow(3);
+    const qint64 id = *window.get_selected_cari_id();
+    for (int col = 0; col < CariTableModel::ColumnCount; ++col) {
+        window.table->sortByColumn(col, Qt::AscendingOrder);
+        window.table->sortByColumn(col, Qt::DescendingOrder);
+    }
+    // The current row follows its account through every sort.
+    QCOMPARE(window.get_selected_cari_id(), std::optional<qint64>(id));
+    window.search_input->setText(QStringLiteral("K1"));
+    QCOMPARE(window.model->rowCount(), 11);
+    window.search_input->clear();
+    QCOMPARE(window.model->rowCount(), 20);
+}
+
+void MainWindowTest::sorts_by_code_then_by_numeric_balance() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    add_cari(firma, QStringLiteral("C1"), QStringLiteral("Zeynep"), 10);
+    add_cari(firma, QStringLiteral("C2"), QStringLiteral("Ahmet"), 9);
+    add_cari(firma, QStringLiteral("C10"), QStringLiteral("Mehmet"), -5);
+
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // First shown by the header's default indicator: the code, descending (as text).
+    QVERIFY(window.table->isSortingEnabled());
+    QCOMPARE(window.table->horizontalHeader()->sortIndicatorSection(), 0);
+    QCOMPARE(window.table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(column(window, CariTableModel::KodColumn), (QStringList{"C2", "C10", "C1"}));
+
+    // A click on the balance header sorts by the number, not by its text.
+    QHeaderView* header = window.table->horizontalHeader();
+    const QPoint centre(header->sectionViewportPosition(CariTableModel::BakiyeColumn) +
+                            header->sectionSize(CariTableModel::BakiyeColumn) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+    if (header->sortIndicatorOrder() != Qt::AscendingOrder) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+    }
+    QCOMPARE(header->sortIndicatorSection(), int(CariTableModel::BakiyeColumn));
+    QCOMPARE(column(window, CariTableModel::BakiyeColumn), (QStringList{"-5.00", "9.00", "10.00"}));
+
+    // The chosen order survives a reload, and the id in column 0 moved with its row.
+    add_cari(firma, QStringLiteral("C3"), QStringLiteral("Ece"), 9.5);
+    window.load_cariler();
+    QCOMPARE(column(window, CariTableModel::KodColumn), (QStringList{"C10", "C2", "C3", "C1"}));
+    window.table->selectRow(0);
+    QCOMPARE(db.cari_getir(*window.get_selected_cari_id())->value("cari_kodu").toString(), QStringLiteral("C10"));
+}
+
+void MainWindowTest::search_filters_and_counts_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("blanks only list everything") << "   " << QStringList{"A1", "A2", "A3", "B1"};
+    QTest::newRow("trailing blank is kept") << "Ali " << QStringList{"A2"};
+    QTest::newRow("title, any ASCII case") << "ALI" << QStringList{"A1", "A2", "A3"};
+    QTest::newRow("code") << "b1" << QStringList{"B1"};
+    QTest::newRow("title part") << "can" << QStringList{"A1"};
+    QTest::newRow("no match") << "xyz" << QStringList{};
+}
+
+void MainWindowTest::search_filters_and_counts() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, listed);
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    add_cari(firma, QStringLiteral("A1"), QStringLiteral("Alican"), 300);
+    add_cari(firma, QStringLiteral("A2"), QStringLiteral("Ali Veli"), 1000.5);
+    add_cari(firma, QStringLiteral("A3"), QStringLiteral("Ali"), -100);
+    add_cari(firma, QStringLiteral("B1"), QStringLiteral("Berk"));
+    const qint64 other = db.firma_ekle(QStringLiteral("Başka"));
+    add_cari(other, QStringLiteral("A9"), QStringLiteral("Ali Başka"), 50);
+
+    MainWindow window;
+    window.show();
+    QTest::keyClicks(window.search_input, typed);
+    QCOMPARE(window.search_input->text(), typed);
+    QStringList codes = column(window, CariTableModel::KodColumn);
+    codes.sort();
+    QCOMPARE(codes, listed);
+    QCOMPARE(window.status_bar->currentMessage(),
+             QStringLiteral("Hazır | %1 Kayıt Listelendi | Toplam Alacak: ₺100.00 | Toplam Borç: ₺1,300.50")
+                 .arg(listed.size()));
+}
+
+void MainWindowTest::command_reloads_list_everything_and_keep_the_search() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    add_cari(firma, QStringLiteral("A1"), QStringLiteral("Ali"), 5);
+    add_cari(firma, QStringLiteral("B1"), QStringLiteral("Berk"));
+
+    MainWindow window;
+    window.show();
+    window.search_input->setText(QStringLiteral("Ali"));
+    QCOMPARE(window.model->rowCount(), 1);
+
+    // New account during a search.
+    when_modal_opens([](QWidget* modal) {
+        auto* dialog = qobject_cast<CariDialog*>(modal);
+        QVERIFY(dialog);
+        dialog->cari_kodu_input->setText(QStringLiteral("C1"));
+        dialog->unvan_input->setText(QStringLiteral("Cem"));
+        dialog->save_cari();
+    });
+    window.yeni_cari_ekle();
+    QCOMPARE(prompts.last().text, QStringLiteral("Yeni cari eklendi!"));
+    QCOMPARE(window.model->rowCount(), 3);
+    QCOMPARE(window.search_input->text(), QStringLiteral("Ali"));
+
+    // Editing during a search.
+    window.search_input->setText(QStringLiteral("Berk"));
+    QCOMPARE(window.model->rowCount(), 1);
+    window.table->selectRow(0);
+    when_modal_opens([](QWidget* modal) {
+        auto* dialog = qobject_cast<CariDialog*>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->unvan_input->text(), QStringLiteral("Berk"));
+        dialog->unvan_input->setText(QStringLiteral("Berk Yılmaz"));
+        dialog->save_cari();
+    });
+    window.cari_duzenle();
+    QCOMPARE(window.model->rowCount(), 3);
+    QVERIFY(column(window, CariTableModel::UnvanColumn).contains(QStringLiteral("Berk Yılmaz")));
+    QCOMPARE(window.search_input->text(), QStringLiteral("Berk"));
+
+    // A cancelled dialog reloads nothing.
+    window.search_input->setText(QStringLiteral("Ali"));
+    when_modal_opens([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    window.yeni_cari_ekle();
+    QCOMPARE(window.model->rowCount(), 1);
+}
+
+void MainWindowTest::deletes_only_after_yes() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    const qint64 ali = add_cari(firma, QStringLiteral("A1"), QStringLiteral("Ali"), 40);
+    add_cari(firma, QStringLiteral("B1"), QStringLiteral("Berk"), 60);
+
+    MainWindow window;
+    window.cari_sil(); // no current row: no question
+    QCOMPARE(prompts.count(), 0);
+
+    window.table->selectRow(row_of(window, QStringLiteral("A1")));
+    prompts.answer_button(QMessageBox::No);
+    window.cari_sil();
+    QCOMPARE(prompts.last().kind, prompts::Kind::Question);
+    QCOMPARE(prompts.last().title, QStringLiteral("Cari Sil"));
+    QCOMPARE(prompts.last().text,
+             QStringLiteral("Bu cariyi ve tüm hareketlerini silmek istediğinizden emin misiniz?\n\n"
+                            "Bu işlem geri alınamaz!"));
+    QCOMPARE(prompts.last().default_button, QMessageBox::No);
+    QCOMPARE(prompts.last().parent, &window);
+    QVERIFY(db.cari_getir(ali));
+    QCOMPARE(window.model->rowCount(), 2);
+
+    // Unanswered, the default No keeps the account too.
+    window.cari_sil();
+    QVERIFY(db.cari_getir(ali));
+
+    prompts.answer_button(QMessageBox::Yes);
+    window.cari_sil();
+    QCOMPARE(prompts.last().kind, prompts::Kind::Information);
+    QCOMPARE(prompts.last().title, QStringLiteral("Başarılı"));
+    QCOMPARE(prompts.last().text, QStringLiteral("Cari başarıyla silindi."));
+    QVERIFY(!db.cari_getir(ali));
+    QCOMPARE(column(window, CariTableModel::KodColumn), QStringList{"B1"});
+    QCOMPARE(window.status_bar->currentMessage(),
+             QStringLiteral("Hazır | 1 Kayıt Listelendi | Toplam Alacak: ₺0.00 | Toplam Borç: ₺60.00"));
+}
+
+void MainWindowTest::context_menu_needs_a_selected_cell() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    add_cari(firma, QStringLiteral("A1"), QStringLiteral("Ali"));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(context_menu_entries(window), QStringList());
+    window.table->selectRow(0);
+    QCOMPARE(context_menu_entries(window),
+             (QStringList{QStringLiteral("📄 Detay Göster"), "-", QStringLiteral("✏️ Düzenle"),
+                          QStringLiteral("🗑️ Sil")}));
+    // A current row without a selected cell shows nothing either.
+    window.table->clearSelection();
+    QVERIFY(window.get_selected_cari_id());
+    QCOMPARE(context_menu_entries(window), QStringList());
+}
+
+void MainWindowTest::without_company() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    // Accounts of a company that is no longer active are not the window's.
+    const qint64 firma = db.firma_ekle(QStringLiteral("Eski"));
+    add_cari(firma, QStringLiteral("A1"), QStringLiteral("Ali"), 10);
+    db.execute_update(QStringLiteral("UPDATE firmalar SET aktif = 0"));
+
+    MainWindow window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kuvelta Veresiye 2.0 - "));
+    QCOMPARE(window.model->rowCount(), 0);
+    QCOMPARE(window.status_bar->currentMessage(),
+             QStringLiteral("Hazır | 0 Kayıt Listelendi | Toplam Alacak: ₺0.00 | Toplam Borç: ₺0.00"));
+    QCOMPARE(window.logo_label->text(), QStringLiteral("🏢"));
+    const auto labels = window.centralWidget()->findChildren<QLabel*>();
+    QCOMPARE(labels.size(), 1); // only the logo: no company name
+    QVERIFY(prompts.seen().isEmpty());
+
+    // A new account cannot belong to no company: the operator is told and nothing is stored.
+    when_modal_opens([](QWidget* modal) {
+        auto* dialog = qobject_cast<CariDialog*>(modal);
+        dialog->cari_kodu_input->setText(QStringLiteral("C1"));
+        dialog->unvan_input->setText(QStringLiteral("Cem"));
+        dialog->save_cari();
+        dialog->reject();
+    });
+    window.yeni_cari_ekle();
+    QCOMPARE(prompts.last().kind, prompts::Kind::Critical);
+    QVERIFY(prompts.last().text.startsWith(QStringLiteral("Kayıt sırasında hata:\n")));
+    QCOMPARE(db.execute_query(QStringLiteral("SELECT COUNT(*) AS n FROM cariler")).first().value("n").toInt(), 1);
+}
+
+void MainWindowTest::logo() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const QString path = home.path() + QStringLiteral("/logo.png");
+    QImage image(500, 250, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(path));
+    const qint64 firma = db.firma_ekle(QStringLiteral("Mavi <Ltd>"), {}, {}, {}, path);
+    {
+        MainWindow window;
+        QCOMPARE(window.logo_label->pixmap().size(), QSize(250, 125));
+        const auto labels = window.centralWidget()->findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 2);
+        // The name is shown as typed, not read as markup.
+        QCOMPARE(labels[1]->text(), QStringLiteral("<b>Mavi &lt;Ltd&gt;</b>"));
+    }
+    QVERIFY(QFile::remove(path));
+    MainWindow window;
+    QVERIFY(window.logo_label->pixmap().isNull());
+    QCOMPARE(window.logo_label->text(), QStringLiteral("🏢"));
+    QCOMPARE(window.logo_label->styleSheet(), QStringLiteral("font-size: 80pt;"));
+    Q_UNUSED(firma);
+}
+
+void MainWindowTest::load_failure_keeps_rows_and_sorting_off() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    add_cari(firma, QStringLiteral("A1"), QStringLiteral("Ali"), 10);
+    MainWindow window;
+    QCOMPARE(window.model->rowCount(), 1);
+
+    db.execute_update(QStringLiteral("ALTER TABLE cariler RENAME TO cariler_eski"));
+    window.search_input->setText(QStringLiteral("A"));
+    QCOMPARE(prompts.last().kind, prompts::Kind::Critical);
+    QCOMPARE(prompts.last().title, QStringLiteral("Hata"));
+    QVERIFY2(prompts.last().text.startsWith(QStringLiteral("Cariler yüklenirken hata:\nSorgu hatası: ")),
+             qPrintable(prompts.last().text));
+    QCOMPARE(window.model->rowCount(), 1);
+    QVERIFY(!window.table->isSortingEnabled());
+    window.update_status_bar();
+    QCOMPARE(window.status_bar->currentMessage(), QStringLiteral("Hazır"));
+
+    db.execute_update(QStringLiteral("ALTER TABLE cariler_eski RENAME TO cariler"));
+    window.load_cariler();
+    QVERIFY(window.table->isSortingEnabled());
+    QVERIFY(window.status_bar->currentMessage().startsWith(QStringLiteral("Hazır | 1 Kayıt")));
+}
+
+void MainWindowTest::menus_and_about() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    DatabaseManager::instance().firma_ekle(QStringLiteral("Firma"));
+    MainWindow window;
+    QStringList menus;
+    for (QAction* action : window.menuBar()->actions()) {
+        menus << action->text();
+    }
+    QCOMPARE(menus, (QStringList{"Dosya", "Raporlar", "Ayarlar", QStringLiteral("Yardım")}));
+    const auto entries = [&](int index) {
+        QStringList texts;
+        for (QAction* action : window.menuBar()->actions()[index]->menu()->actions()) {
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            if (!action->shortcut().isEmpty()) {
+                texts << QStringLiteral("(kısayol)");
+            }
+        }
+        return texts;
+    };
+    QCOMPARE(entries(0), QStringList{QStringLiteral("Çıkış")});
+    QCOMPARE(entries(3), (QStringList{QStringLiteral("📖 Kullanım Kılavuzu"), "-", QStringLiteral("Hakkında")}));
+
+    window.menuBar()->actions()[3]->menu()->actions()[2]->trigger();
+    QCOMPARE(prompts.last().kind, prompts::Kind::About);
+    QCOMPARE(prompts.last().title, QStringLiteral("Hakkında"));
+    QCOMPARE(prompts.last().text,
+             QStringLiteral("<h3>Kuvelta Veresiye 2.0</h3>"
+                            "<p>Modern ve kullanıcı dostu veresiye takip sistemi.</p>"
+                            "<p>Web: <a href=\"https://www.kuvelta.example\">www.kuvelta.example</a></p>"
+                            "<p>Versiyon: 2.0.0</p>"));
+
+    when_modal_opens([](QWidget* modal) {
+        QCOMPARE(modal->windowTitle(), QStringLiteral("Kuvelta Veresiye - Kullanım Kılavuzu"));
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    window.menuBar()->actions()[3]->menu()->actions()[0]->trigger();
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.menuBar()->actions()[0]->menu()->actions()[0]->trigger();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(prompts.count(), 1); // no question before closing
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"
