@@ -23,8 +23,8 @@ ArsivHareketDialog::ArsivHareketDialog(qint64 cari_id, const QString& donem, QWi
 }
 
 QString ArsivHareketDialog::tarih_goster(const QString& stored) {
-    // Four-digit year, one- or two-digit month and day, nothing after; ASCII digits only.
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
+    // Four-digit year, one- or two-digit month and day, nothing after (not even a line end); ASCII digits.
+    static const QRegularExpression pattern(QStringLiteral("\\A([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})\\z"));
     const QRegularExpressionMatch match = pattern.match(stored);
     if (!match.hasMatch()) {
         return stored;
