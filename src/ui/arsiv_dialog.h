@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class DatabaseManager;
+class QTableWidget;
+
+// Read-only view of one account's archived transactions for one closed period.
+class ArsivHareketDialog final : public QDialog {
+    Q_OBJECT
+
+public:
+    ArsivHareketDialog(qint64 cari_id, const QString& donem, QWidget* parent = nullptr);
+
+    // "2024-03-05" as "05.03.2024"; any text that is not strictly such a date comes back unchanged.
+    static QString tarih_goster(const QString& stored);
+
+private:
+    void setup_ui();
+    void load_data();
+
+    qint64 cari_id;
+    QString donem;
+    DatabaseManager& db;
+    QTableWidget* table = nullptr;
+};

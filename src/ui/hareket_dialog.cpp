@@ -1,0 +1,201 @@
+#include "ui/hareket_dialog.h"
+
+#include "database/db_manager.h"
+#include "ui/prompts.h"
+#include "utils/format.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kBorc = QStringLiteral("BORC");
+const QString kTahsilat = QStringLiteral("TAHSILAT");
+const QString kAlacak = QStringLiteral("ALACAK");
+
+// The selector offers only the two kinds an operator enters; ALACAK comes from the carry-over.
+enum KindEntry { BorcEntry = 0, TahsilatEntry = 1 };
+
+QString window_title(const QString& kind, bool edit) {
+    if (kind == kBorc) {
+        return edit ? QStringLiteral("Borç Düzenle") : QStringLiteral("Borç Ekle");
+    }
+    if (kind == kTahsilat) {
+        return edit ? QStringLiteral("Tahsilat Düzenle") : QStringLiteral("Tahsilat Ekle");
+    }
+    if (kind == kAlacak) {
+        return edit ? QStringLiteral("Alacak Düzenle") : QStringLiteral("Alacak Ekle");
+    }
+    return QStringLiteral("Hareket Ekle");
+}
+
+int date_part(const QString& text, const QString& whole) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok) {
+        throw std::runtime_error(QStringLiteral("Geçersiz tarih: %1").arg(whole).toStdString());
+    }
+    return value;
+}
+
+} // namespace
+
+HareketDialog::HareketDialog(qint64 cari_id, const QString& islem_turu, QWidget* parent,
+                             std::optional<qint64> hareket_id)
+    : QDialog(parent), db(DatabaseManager::instance()), cari_id(cari_id), hareket_id(hareket_id),
+      default_islem_turu(islem_turu), is_edit_(hareket_id.has_value()) {
+    setWindowTitle(window_title(default_islem_turu, is_edit_));
+    setMinimumWidth(450);
+    setModal(true);
+    setup_ui();
+    if (is_edit_) {
+        load_hareket_data();
+    }
+}
+
+void HareketDialog::setup_ui() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(15);
+
+    auto* form = new QFormLayout();
+    form->setLabelAlignment(Qt::AlignRight);
+    form->setSpacing(10);
+
+    islem_turu_combo = new QComboBox(this);
+    islem_turu_combo->setObjectName(QStringLiteral("islem_turu_combo"));
+    islem_turu_combo->addItems({QStringLiteral("Borç"), QStringLiteral("Tahsilat")});
+    islem_turu_combo->setCurrentIndex(default_islem_turu == kTahsilat ? TahsilatEntry : BorcEntry);
+    form->addRow(QStringLiteral("<b>İşlem Türü *:</b>"), islem_turu_combo);
+
+    tarih_input = new QDateEdit(QDate::currentDate(), this);
+    tarih_input->setObjectName(QStringLiteral("tarih_input"));
+    tarih_input->setCalendarPopup(true);
+    tarih_input->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    form->addRow(QStringLiteral("<b>Tarih *:</b>"), tarih_input);
+
+    tutar_input = new QDoubleSpinBox(this);
+    tutar_input->setObjectName(QStringLiteral("tutar_input"));
+    tutar_input->setDecimals(2);
+    tutar_input->setRange(0.01, 999999999.99);
+    tutar_input->setSuffix(QStringLiteral(" ₺"));
+    tutar_input->setGroupSeparatorShown(true);
+    tutar_input->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    tutar_input->setValue(0.01);
+    form->addRow(QStringLiteral("<b>Tutar *:</b>"), tutar_input);
+
+    aciklama_input = new QPlainTextEdit(this);
+    aciklama_input->setObjectName(QStringLiteral("aciklama_input"));
+    aciklama_input->setPlaceholderText(QStringLiteral("Açıklama..."));
+    aciklama_input->setMaximumHeight(100);
+    form->addRow(QStringLiteral("Açıklama:"), aciklama_input);
+
+    layout->addLayout(form);
+
+    auto* note = new QLabel(QStringLiteral("<i>* zorunlu alanlar</i>"), this);
+    note->setStyleSheet(QStringLiteral("color: #6c757d;"));
+    layout->addWidget(note);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto* iptal = new QPushButton(QStringLiteral("İptal"), this);
+    iptal->setObjectName(QStringLiteral("secondaryButton"));
+    connect(iptal, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(iptal);
+    auto* kaydet = new QPushButton(QStringLiteral("Kaydet"), this);
+    kaydet->setObjectName(QStringLiteral("successButton"));
+    kaydet->setDefault(true);
+    connect(kaydet, &QPushButton::clicked, this, &HareketDialog::save_hareket);
+    buttons->addWidget(kaydet);
+    layout->addLayout(buttons);
+
+    // Typing starts in the amount.
+    tutar_input->setFocus();
+}
+
+void HareketDialog::load_hareket_data() {
+    try {
+        const auto hareket = db.hareket_getir(*hareket_id);
+        if (hareket) {
+            apply_loaded(*hareket);
+        }
+    } catch (const std::exception& e) {
+        prompts::critical(this, QStringLiteral("Hata"),
+                          QStringLiteral("Hareket verileri yüklenemedi:\n") + QString::fromUtf8(e.what()));
+    }
+}
+
+// Fills field by field, so a failure part-way leaves the remaining fields at their defaults.
+void HareketDialog::apply_loaded(const QVariantMap& hareket) {
+    const QString kind = hareket.value(QStringLiteral("islem_turu")).toString();
+    if (kind == kTahsilat) {
+        islem_turu_combo->setCurrentIndex(TahsilatEntry);
+    } else if (kind == kAlacak) {
+        // No entry chosen: saving keeps ALACAK until the operator picks one.
+        islem_turu_combo->setCurrentIndex(-1);
+    } else {
+        islem_turu_combo->setCurrentIndex(BorcEntry);
+    }
+
+    const QString tarih = hareket.value(QStringLiteral("tarih")).toString();
+    const QStringList parts = tarih.split(QLatin1Char('-'));
+    if (parts.size() == 3) {
+        const QDate date(date_part(parts[0], tarih), date_part(parts[1], tarih), date_part(parts[2], tarih));
+        if (date.isValid()) {
+            tarih_input->setDate(date);
+        }
+    }
+
+    tutar_input->setValue(hareket.value(QStringLiteral("tutar")).toDouble());
+
+    const QString aciklama = hareket.value(QStringLiteral("aciklama")).toString();
+    if (!aciklama.isEmpty()) {
+        aciklama_input->setPlainText(aciklama);
+    }
+}
+
+QString HareketDialog::selected_kind() const {
+    switch (islem_turu_combo->currentIndex()) {
+    case BorcEntry:
+        return kBorc;
+    case TahsilatEntry:
+        return kTahsilat;
+    default:
+        return kAlacak;
+    }
+}
+
+void HareketDialog::save_hareket() {
+    try {
+        const double tutar = tutar_input->value();
+        const QString kind = selected_kind();
+        const QString tarih = tarih_input->date().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString text = aciklama_input->toPlainText().trimmed();
+        const QVariant aciklama = text.isEmpty() ? QVariant() : QVariant(text);
+
+        if (is_edit_) {
+            db.hareket_guncelle(*hareket_id, {{QStringLiteral("tarih"), tarih},
+                                              {QStringLiteral("islem_turu"), kind},
+                                              {QStringLiteral("tutar"), tutar},
+                                              {QStringLiteral("aciklama"), aciklama}});
+            prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("Hareket güncellendi!"));
+        } else {
+            db.hareket_ekle(cari_id, tarih, kind, tutar, aciklama);
+            prompts::information(this, QStringLiteral("Başarılı"),
+                                 format::kind_name(kind) + QStringLiteral(" kaydedildi!"));
+        }
+        accept();
+    } catch (const std::exception& e) {
+        prompts::critical(this, QStringLiteral("Hata"),
+                          QStringLiteral("Hareket kaydedilirken hata:\n") + QString::fromUtf8(e.what()));
+    }
+}

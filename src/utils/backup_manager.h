@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+#include <utility>
+
+// Time-stamped whole-file copies of the ledger in <data folder>/backups, and restoring one of them.
+// Never throws: the two commands report through a (success, message) pair.
+class BackupManager final {
+public:
+    explicit BackupManager(const QString& db_path);
+
+    // (true, full path of the new backup) or (false, "Yedekleme hatası: ...").
+    std::pair<bool, QString> yedek_al();
+    // Replaces the ledger's content with a checked backup; (false, "Geri yükleme hatası: ...") touches nothing.
+    std::pair<bool, QString> geri_yukle(const QString& backup_path);
+    // dosya_adi, yol, boyut, tarih of every backup, newest name first.
+    QList<QVariantMap> yedek_listele() const;
+    // Deletes backups last modified more than gun_sayisi days ago; returns how many went.
+    int eski_yedekleri_temizle(int gun_sayisi = 30);
+    // True when no backup is known or the last one is at least a day old.
+    static bool otomatik_yedekleme_gerekli_mi(const std::optional<QDateTime>& son_yedek_tarihi = std::nullopt);
+
+    QString backup_dir() const { return backup_dir_; }
+
+private:
+    bool ensure_backup_dir(QString* error) const;
+
+    QString db_path_;
+    QString backup_dir_;
+};

@@ -1,0 +1,209 @@
+#include "database/db_manager.h"
+#include "support/modal.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_home.h"
+#include "ui/arsiv_dialog.h"
+#include "ui/cari_detay.h"
+#include "ui/hareket_dialog.h"
+
+#include <QLabel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+struct Fixture {
+    TempHome home;
+    ScriptedPrompts prompts;
+    DatabaseManager& db = DatabaseManager::instance();
+    qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    qint64 cari = db.cari_ekle(firma, QStringLiteral("C1"), QStringLiteral("Ali Veli"));
+
+    // An archive row written as an earlier version or a hand-made period would leave it.
+    void archive(const QString& donem, const QString& tarih, const QString& kind, double tutar,
+                 const QVariant& aciklama = {}) {
+        db.execute_update(QStringLiteral("INSERT INTO hareketler_arsiv (cari_id, tarih, islem_turu, tutar, aciklama, "
+                                         "donem) VALUES (?, ?, ?, ?, ?, ?)"),
+                          {cari, tarih, kind, tutar, aciklama, donem});
+    }
+};
+
+struct Seen {
+    QString class_name;
+    QString title;
+    QString heading;
+    QStringList rows; // "date|kind|amount|description"
+};
+
+QStringList table_rows(QTableWidget* table) {
+    QStringList rows;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            cells << (table->item(r, c) ? table->item(r, c)->text() : QStringLiteral("<none>"));
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// Records the window the next command opens, then closes it.
+void record_next_window(Seen* seen) {
+    when_modal_opens([seen](QWidget* w) {
+        seen->class_name = QString::fromLatin1(w->metaObject()->className());
+        seen->title = w->windowTitle();
+        if (auto* heading = w->findChild<QLabel*>(QStringLiteral("heading_label"))) {
+            seen->heading = heading->text();
+        }
+        if (auto* table = w->findChild<QTableWidget*>(QStringLiteral("table"))) {
+            seen->rows = table_rows(table);
+        }
+        w->close();
+    });
+}
+
+} // namespace
+
+class ArsivDialogTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void date_display_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "2024-03-05"
+                               << "05.03.2024";
+        QTest::newRow("one-digit month and day") << "2024-3-5"
+                                                 << "05.03.2024";
+        QTest::newRow("leap day") << "2024-02-29"
+                                  << "29.02.2024";
+        QTest::newRow("time after the day") << "2024-03-05 10:30:00"
+                                            << "2024-03-05 10:30:00";
+        QTest::newRow("T time") << "2024-03-05T10:30"
+                                << "2024-03-05T10:30";
+        QTest::newRow("other separator") << "2024/03/05"
+                                         << "2024/03/05";
+        QTest::newRow("impossible") << "2023-02-29"
+                                    << "2023-02-29";
+        QTest::newRow("month 13") << "2024-13-01"
+                                  << "2024-13-01";
+        QTest::newRow("two-digit year") << "24-03-05"
+                                        << "24-03-05";
+        QTest::newRow("three-digit day") << "2024-03-005"
+                                         << "2024-03-005";
+        QTest::newRow("leading blank") << " 2024-03-05"
+                                       << " 2024-03-05";
+        QTest::newRow("trailing newline") << "2024-03-05\n"
+                                          << "2024-03-05\n";
+        QTest::newRow("non-ASCII digits") << "٢٠٢٤-03-05"
+                                          << "٢٠٢٤-03-05";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void date_display() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(ArsivHareketDialog::tarih_goster(stored), shown);
+    }
+
+    void viewer_shows_the_period() {
+        Fixture f;
+        f.archive("2023", "2023-05-01", "BORC", 1234.5, QStringLiteral("Un"));
+        f.archive("2023", "2023-5-1 09:00", "TAHSILAT", 34.5);
+        f.archive("2023", "2023-05-01", "ALACAK", 10, QStringLiteral(""));
+        f.archive("2023", "2023-07-01", "IADE", 1);
+        f.archive("2022", "2022-01-01", "BORC", 99);
+        ArsivHareketDialog dialog(f.cari, QStringLiteral("2023"));
+        QCOMPARE(f.prompts.count(), 0);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Arşiv Kayıtları - 2023"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("heading_label"))->text(),
+                 QStringLiteral("<b>2023 Dönemi Hareket Geçmişi</b>"));
+        auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("table"));
+        // Newest date first, the higher id first within a date; the text date sorts as text.
+        QCOMPARE(table_rows(table), (QStringList{"2023-5-1 09:00|TAHSILAT|34.50|", "01.07.2023|IADE|1.00|",
+                                                 "01.05.2023|ALACAK|10.00|", "01.05.2023|BORC|1,234.50|Un"}));
+        QCOMPARE(table->item(0, 1)->foreground().color(), QColor("#198754"));
+        QCOMPARE(table->item(1, 1)->foreground().style(), Qt::NoBrush);
+        QCOMPARE(table->item(2, 1)->foreground().color(), QColor("#198754"));
+        QCOMPARE(table->item(3, 1)->foreground().color(), QColor("#dc3545"));
+        QCOMPARE(table->item(3, 2)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Tutar (₺)"));
+        QVERIFY(!table->isSortingEnabled());
+        QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    void unknown_period_is_empty_and_escaped() {
+        Fixture f;
+        f.archive("2023", "2023-05-01", "BORC", 5);
+        ArsivHareketDialog dialog(f.cari, QStringLiteral("<i>Elle"));
+        QCOMPARE(f.prompts.count(), 0);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Arşiv Kayıtları - <i>Elle"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("heading_label"))->text(),
+                 QStringLiteral("<b>&lt;i&gt;Elle Dönemi Hareket Geçmişi</b>"));
+        QCOMPARE(dialog.findChild<QTableWidget*>(QStringLiteral("table"))->rowCount(), 0);
+    }
+
+    // Double click on a carry-over row: the viewer, with the description's first word as the period.
+    void carry_over_row_leads_to_the_viewer_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("year-end row") << ""
+                                      << "2024" << 2;
+        QTest::newRow("other words first") << "Elle girilen Devir Bakiyesi"
+                                           << "Elle" << 1;
+        QTest::newRow("leading blanks") << "   2024   Yılı Devir Bakiyesi"
+                                        << "2024" << 2;
+    }
+    void carry_over_row_leads_to_the_viewer() {
+        QFETCH(QString, description);
+        QFETCH(QString, period);
+        QFETCH(int, rows);
+        Fixture f;
+        f.db.hareket_ekle(f.cari, "2024-01-10", "BORC", 100, QStringLiteral("Fatura"));
+        f.db.hareket_ekle(f.cari, "2024-02-10", "TAHSILAT", 30);
+        QVERIFY(f.db.yil_devri_yap(QStringLiteral("2024")));
+        f.archive("Elle", "2020-01-01", "BORC", 5);
+        const qint64 devir = f.db.hareket_listele(f.cari).first().value("id").toLongLong();
+        QCOMPARE(f.db.hareket_getir(devir)->value("aciklama").toString(), QStringLiteral("2024 Yılı Devir Bakiyesi"));
+        if (!description.isEmpty()) {
+            f.db.hareket_guncelle(devir, {{QStringLiteral("aciklama"), description}});
+        }
+        const qint64 plain = f.db.hareket_ekle(f.cari, "2000-01-01", "BORC", 1, QStringLiteral("Devir değil"));
+
+        CariDetayDialog detail(f.cari);
+        detail.show();
+        Seen seen;
+        record_next_window(&seen);
+        detail.edit_hareket(0, 1);
+        QCOMPARE(seen.class_name, QStringLiteral("ArsivHareketDialog"));
+        QCOMPARE(seen.title, QStringLiteral("Arşiv Kayıtları - ") + period);
+        QCOMPARE(seen.heading, QStringLiteral("<b>") + period + QStringLiteral(" Dönemi Hareket Geçmişi</b>"));
+        QCOMPARE(seen.rows.size(), rows);
+        if (period == QLatin1String("2024")) {
+            QCOMPARE(seen.rows, (QStringList{"10.02.2024|TAHSILAT|30.00|", "10.01.2024|BORC|100.00|Fatura"}));
+        }
+        QCOMPARE(f.prompts.count(), 0);
+
+        // Any other row opens the transaction dialog.
+        const auto* model = detail.findChild<QTableView*>(QStringLiteral("table"))->model();
+        QCOMPARE(model->index(1, 4).data().toLongLong(), plain);
+        Seen other;
+        record_next_window(&other);
+        detail.edit_hareket(1, 0);
+        QCOMPARE(other.class_name, QStringLiteral("HareketDialog"));
+        QCOMPARE(other.title, QStringLiteral("Borç Düzenle"));
+    }
+
+    void load_failure_is_reported() {
+        Fixture f;
+        f.db.execute_update(QStringLiteral("DROP TABLE hareketler_arsiv"));
+        ArsivHareketDialog dialog(f.cari, QStringLiteral("2024"));
+        QCOMPARE(f.prompts.last().kind, prompts::Kind::Critical);
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Hata"));
+        QVERIFY(f.prompts.last().text.startsWith(QStringLiteral("Arşiv verileri yüklenemedi:\nSorgu hatası: ")));
+    }
+};
+
+QTEST_MAIN(ArsivDialogTest)
+#include "test_arsiv_dialog.moc"

@@ -1,0 +1,283 @@
+#include "database/db_manager.h"
+#include "support/temp_home.h"
+#include "utils/backup_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+QByteArray bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+void set_mtime(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// One statement on a fresh connection of its own; the first column of the first row.
+QString scalar(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    QString result;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return result;
+}
+
+QStringList unvanlar() {
+    QStringList names;
+    for (const auto& row : DatabaseManager::instance().cari_listele(1)) {
+        names << row.value("unvan").toString();
+    }
+    return names;
+}
+
+QStringList safety_copies(const TempHome& home) {
+    return QDir(home.data_folder()).entryList({QStringLiteral("temp_backup_*")}, QDir::Files);
+}
+
+// A ledger with one company and the given accounts, each with a few transactions (a few pages long).
+qint64 seed_ledger(const QStringList& names) {
+    auto& db = DatabaseManager::instance();
+    qint64 firma = 0;
+    db.in_transaction([&] {
+        firma = db.firma_ekle(QStringLiteral("Firma"));
+        for (const QString& name : names) {
+            const qint64 cari = db.cari_ekle(firma, name, name);
+            for (int i = 0; i < 200; ++i) {
+                db.hareket_ekle(cari, QStringLiteral("2024-01-01"), QStringLiteral("BORC"), i,
+                                QStringLiteral("açıklama %1 ").arg(i).repeated(4));
+            }
+        }
+    });
+    return firma;
+}
+
+} // namespace
+
+class BackupManagerTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void backup_is_a_faithful_copy() {
+        TempHome home;
+        seed_ledger({QStringLiteral("Ali")});
+        DatabaseManager::instance().cari_ekle(1, QStringLiteral("X"), QStringLiteral("Son yazılan"));
+        const QString db_path = home.db_path();
+        QVERIFY(QFile::setPermissions(db_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                   QFile::WriteUser | QFile::ReadGroup));
+        const QDateTime three_days_ago = QDateTime::currentDateTime().addDays(-3).addSecs(-60);
+        set_mtime(db_path, three_days_ago);
+
+        BackupManager manager(db_path);
+        QVERIFY(QFileInfo(QDir(home.data_folder()).filePath("backups")).isDir());
+        QVERIFY(manager.yedek_listele().isEmpty());
+        QCOMPARE(manager.eski_yedekleri_temizle(), 0);
+
+        const auto [ok, path] = manager.yedek_al();
+        QVERIFY2(ok, qPrintable(path));
+        const QFileInfo info(path);
+        QCOMPARE(info.absolutePath(), QDir(home.data_folder()).filePath("backups"));
+        QVERIFY2(QRegularExpression(QStringLiteral("\\Akuvelta_backup_[0-9]{8}_[0-9]{6}\\.db\\z"))
+                     .match(info.fileName())
+                     .hasMatch(),
+                 qPrintable(info.fileName()));
+        // The stamp is the moment of the backup, the file's time the ledger's last change.
+        const QDateTime stamp = QDateTime::fromString(info.fileName().mid(15, 15), QStringLiteral("yyyyMMdd_HHmmss"));
+        QVERIFY(qAbs(stamp.secsTo(QDateTime::currentDateTime())) < 5);
+        QCOMPARE(bytes(path), bytes(db_path));
+        QCOMPARE(info.lastModified().toSecsSinceEpoch(), three_days_ago.toSecsSinceEpoch());
+        QCOMPARE(info.permissions(), QFileInfo(db_path).permissions());
+        QCOMPARE(scalar(path, "SELECT unvan FROM cariler ORDER BY id DESC LIMIT 1"), QStringLiteral("Son yazılan"));
+
+        const auto listed = manager.yedek_listele();
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed[0].value("dosya_adi").toString(), info.fileName());
+        QCOMPARE(listed[0].value("yol").toString(), path);
+        QCOMPARE(listed[0].value("boyut").toLongLong(), info.size());
+        QCOMPARE(listed[0].value("tarih").toDateTime().toSecsSinceEpoch(), three_days_ago.toSecsSinceEpoch());
+
+        QCOMPARE(manager.eski_yedekleri_temizle(4), 0);
+        QCOMPARE(manager.eski_yedekleri_temizle(2), 1);
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(QFileInfo::exists(db_path));
+    }
+
+    void listing_and_clean_up_touch_only_backups() {
+        TempHome home;
+        DatabaseManager::instance();
+        BackupManager manager(home.db_path());
+        const QDir dir(manager.backup_dir());
+        const QDateTime old = QDateTime::currentDateTime().addDays(-40);
+        for (const char* name : {"kuvelta_backup_20240101_000000.db", "kuvelta_backup_20240315_143005.db",
+                                 "kuvelta_backup_elle.db", "temp_backup_20240101_000000.db", "baska.db",
+                                 "kuvelta_backup_20240101_000000.db.bak", "Kuvelta_backup_20240101_000000.db"}) {
+            write_file(dir.filePath(name), "x");
+            set_mtime(dir.filePath(name), old);
+        }
+        write_file(dir.filePath("kuvelta_backup_20991231_000000.db"), "yeni");
+
+        QStringList names;
+        for (const auto& entry : manager.yedek_listele()) {
+            names << entry.value("dosya_adi").toString();
+        }
+        QCOMPARE(names, (QStringList{"kuvelta_backup_elle.db", "kuvelta_backup_20991231_000000.db",
+                                     "kuvelta_backup_20240315_143005.db", "kuvelta_backup_20240101_000000.db"}));
+        QCOMPARE(manager.eski_yedekleri_temizle(30), 3);
+        QCOMPARE(QDir(manager.backup_dir()).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"Kuvelta_backup_20240101_000000.db", "baska.db", "kuvelta_backup_20240101_000000.db.bak",
+                              "kuvelta_backup_20991231_000000.db", "temp_backup_20240101_000000.db"}));
+    }
+
+    void one_day_rule_data() {
+        QTest::addColumn<qint64>("seconds_ago");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("23h59m") << qint64(23 * 3600 + 59 * 60) << false;
+        QTest::newRow("24h") << qint64(24 * 3600) << true;
+        QTest::newRow("3 days") << qint64(3 * 86400) << true;
+        QTest::newRow("future") << qint64(-3600) << false;
+    }
+    void one_day_rule() {
+        QFETCH(qint64, seconds_ago);
+        QFETCH(bool, due);
+        QCOMPARE(BackupManager::otomatik_yedekleme_gerekli_mi(QDateTime::currentDateTime().addSecs(-seconds_ago)), due);
+        QVERIFY(BackupManager::otomatik_yedekleme_gerekli_mi());
+    }
+
+    void restore_from_a_missing_file() {
+        TempHome home;
+        seed_ledger({QStringLiteral("Ali")});
+        const QByteArray before = bytes(home.db_path());
+        BackupManager manager(home.db_path());
+        const auto [ok, message] = manager.geri_yukle(QDir(home.path()).filePath("yok.db"));
+        QVERIFY(!ok);
+        QCOMPARE(message, QStringLiteral("Yedek dosyası bulunamadı"));
+        QVERIFY(safety_copies(home).isEmpty());
+        QCOMPARE(bytes(home.db_path()), before);
+    }
+
+    // A file that is not a sound ledger is refused before anything is touched.
+    void restore_refuses_a_wrong_file_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("photo") << "photo"
+                               << "geçerli bir veritabanı değil";
+        QTest::newRow("empty file") << "empty"
+                                    << "Kuvelta Veresiye veritabanı değil";
+        QTest::newRow("truncated ledger") << "truncated"
+                                          << "";
+        QTest::newRow("another program's database") << "foreign"
+                                                    << "eksik tablolar: firmalar, cariler, hareketler";
+        QTest::newRow("ledger without the archive") << "no_archive"
+                                                    << "eksik tablolar: hareketler_arsiv)";
+        QTest::newRow("the ledger itself") << "self"
+                                           << "kullanılan veritabanının kendisi";
+    }
+    void restore_refuses_a_wrong_file() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        TempHome home;
+        seed_ledger({QStringLiteral("Ali"), QStringLiteral("Veli")});
+        BackupManager manager(home.db_path());
+        const auto [backed_up, backup] = manager.yedek_al();
+        QVERIFY(backed_up);
+
+        QString chosen = QDir(home.path()).filePath("secilen.db");
+        if (kind == "photo") {
+            write_file(chosen, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(5000, '\x42'));
+        } else if (kind == "empty") {
+            write_file(chosen, {});
+        } else if (kind == "truncated") {
+            const QByteArray whole = bytes(backup);
+            QVERIFY(whole.size() > 8 * 4096);
+            write_file(chosen, whole.left(whole.size() / 2));
+        } else if (kind == "foreign" || kind == "no_archive") {
+            QFile::copy(backup, chosen);
+            sqlite3* db = nullptr;
+            sqlite3_open(chosen.toUtf8().constData(), &db);
+            const char* sql = kind == "foreign" ? "DROP TABLE firmalar; DROP TABLE cariler; DROP TABLE hareketler;"
+                                                : "DROP TABLE hareketler_arsiv;";
+            QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            chosen = home.db_path();
+        }
+        const QByteArray ledger = bytes(home.db_path());
+        const QDateTime ledger_time = QFileInfo(home.db_path()).lastModified();
+
+        const auto [ok, message] = manager.geri_yukle(chosen);
+        QVERIFY(!ok);
+        QVERIFY2(message.startsWith(QStringLiteral("Geri yükleme hatası: ")), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QCOMPARE(bytes(home.db_path()), ledger);
+        QCOMPARE(QFileInfo(home.db_path()).lastModified(), ledger_time);
+        QVERIFY(safety_copies(home).isEmpty());
+        QCOMPARE(unvanlar(), (QStringList{"Ali", "Veli"}));
+    }
+
+    // The open shared connection sees the restored ledger and keeps it sound when it writes.
+    void restore_then_write() {
+        TempHome home;
+        seed_ledger({QStringLiteral("Eski")});
+        auto& db = DatabaseManager::instance();
+        BackupManager manager(home.db_path());
+        const auto [backed_up, backup] = manager.yedek_al();
+        QVERIFY(backed_up);
+        const QDateTime backup_time = QDateTime::currentDateTime().addDays(-2);
+        set_mtime(backup, backup_time);
+
+        db.in_transaction([&] {
+            const qint64 yeni = db.cari_ekle(1, QStringLiteral("Y"), QStringLiteral("Yeni"));
+            for (int i = 0; i < 3000; ++i) {
+                db.hareket_ekle(yeni, QStringLiteral("2024-06-01"), QStringLiteral("BORC"), 1,
+                                QStringLiteral("büyüt ").repeated(20));
+            }
+        });
+        QCOMPARE(unvanlar(), (QStringList{"Eski", "Yeni"}));
+        QVERIFY(QFileInfo(home.db_path()).size() > QFileInfo(backup).size());
+
+        const auto [ok, message] = manager.geri_yukle(backup);
+        QVERIFY2(ok, qPrintable(message));
+        QCOMPARE(message, QStringLiteral("Veritabanı başarıyla geri yüklendi"));
+        QVERIFY(safety_copies(home).isEmpty());
+        // Same pages; only the header's change counters differ, which is what tells open connections.
+        QCOMPARE(QFileInfo(home.db_path()).size(), QFileInfo(backup).size());
+        QCOMPARE(bytes(home.db_path()).mid(100), bytes(backup).mid(100));
+        QCOMPARE(QFileInfo(home.db_path()).lastModified().toSecsSinceEpoch(), backup_time.toSecsSinceEpoch());
+
+        // Same connection, never reopened.
+        QCOMPARE(&DatabaseManager::instance(), &db);
+        QCOMPARE(unvanlar(), (QStringList{"Eski"}));
+        QCOMPARE(db.cari_getir(1)->value("toplam_borc").toDouble(), 199.0 * 200 / 2);
+        const qint64 sonra = db.cari_ekle(1, QStringLiteral("S"), QStringLiteral("Sonra"));
+        db.hareket_ekle(sonra, QStringLiteral("2024-07-01"), QStringLiteral("TAHSILAT"), 5);
+        QCOMPARE(db.execute_query(QStringLiteral("PRAGMA integrity_check")).first().first().toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(scalar(home.db_path(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+
+        DatabaseManager::close();
+        QCOMPARE(unvanlar(), (QStringList{"Eski", "Sonra"}));
+        QCOMPARE(DatabaseManager::instance().cari_getir(sonra)->value("bakiye").toDouble(), -5.0);
+    }
+};
+
+QTEST_MAIN(BackupManagerTest)
+#include "test_backup_manager.moc"

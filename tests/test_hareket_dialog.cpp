@@ -1,0 +1,299 @@
+#include "database/db_manager.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_home.h"
+#include "ui/hareket_dialog.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+struct Fixture {
+    TempHome home;
+    ScriptedPrompts prompts;
+    DatabaseManager& db = DatabaseManager::instance();
+    qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    qint64 cari = db.cari_ekle(firma, QStringLiteral("C1"), QStringLiteral("Ayşe Yılmaz"));
+};
+
+QComboBox* combo(QDialog& d) {
+    return d.findChild<QComboBox*>(QStringLiteral("islem_turu_combo"));
+}
+QDateEdit* tarih(QDialog& d) {
+    return d.findChild<QDateEdit*>(QStringLiteral("tarih_input"));
+}
+QDoubleSpinBox* tutar(QDialog& d) {
+    return d.findChild<QDoubleSpinBox*>(QStringLiteral("tutar_input"));
+}
+QPlainTextEdit* aciklama(QDialog& d) {
+    return d.findChild<QPlainTextEdit*>(QStringLiteral("aciklama_input"));
+}
+
+QPushButton* button(QDialog& d, const QString& text) {
+    for (auto* b : d.findChildren<QPushButton*>()) {
+        if (b->text() == text) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class HareketDialogTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void titles_by_kind_and_mode_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("new_title");
+        QTest::addColumn<QString>("edit_title");
+        QTest::addColumn<int>("preselected");
+        QTest::newRow("borc") << "BORC"
+                              << "Borç Ekle"
+                              << "Borç Düzenle" << 0;
+        QTest::newRow("tahsilat") << "TAHSILAT"
+                                  << "Tahsilat Ekle"
+                                  << "Tahsilat Düzenle" << 1;
+        QTest::newRow("alacak") << "ALACAK"
+                                << "Alacak Ekle"
+                                << "Alacak Düzenle" << 0;
+        QTest::newRow("other") << "IADE"
+                               << "Hareket Ekle"
+                               << "Hareket Ekle" << 0;
+    }
+    void titles_by_kind_and_mode() {
+        QFETCH(QString, kind);
+        QFETCH(QString, new_title);
+        QFETCH(QString, edit_title);
+        QFETCH(int, preselected);
+        Fixture f;
+        HareketDialog fresh(f.cari, kind);
+        QCOMPARE(fresh.windowTitle(), new_title);
+        QVERIFY(!fresh.is_edit());
+        QCOMPARE(combo(fresh)->currentIndex(), preselected);
+        QCOMPARE(combo(fresh)->count(), 2);
+        QCOMPARE(combo(fresh)->itemText(0), QStringLiteral("Borç"));
+        QCOMPARE(combo(fresh)->itemText(1), QStringLiteral("Tahsilat"));
+
+        // The title follows the argument, not the stored kind.
+        const qint64 id = f.db.hareket_ekle(f.cari, QStringLiteral("2024-03-05"), QStringLiteral("TAHSILAT"), 5);
+        HareketDialog edit(f.cari, kind, nullptr, id);
+        QCOMPARE(edit.windowTitle(), edit_title);
+        QVERIFY(edit.is_edit());
+    }
+
+    void new_debt_defaults() {
+        Fixture f;
+        HareketDialog d(f.cari);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Borç Ekle"));
+        QCOMPARE(tarih(d)->date(), QDate::currentDate());
+        QCOMPARE(tarih(d)->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+        QVERIFY(tarih(d)->calendarPopup());
+        QCOMPARE(tutar(d)->value(), 0.01);
+        QCOMPARE(tutar(d)->suffix(), QStringLiteral(" ₺"));
+        QCOMPARE(tutar(d)->buttonSymbols(), QAbstractSpinBox::NoButtons);
+        QVERIFY(tutar(d)->isGroupSeparatorShown());
+        QCOMPARE(aciklama(d)->placeholderText(), QStringLiteral("Açıklama..."));
+        QCOMPARE(d.focusWidget(), tutar(d));
+        QVERIFY(d.minimumWidth() >= 450);
+    }
+
+    void amount_bounds() {
+        Fixture f;
+        HareketDialog d(f.cari);
+        QDoubleSpinBox* input = tutar(d);
+        input->setValue(0);
+        QCOMPARE(input->value(), 0.01);
+        input->setValue(-5);
+        QCOMPARE(input->value(), 0.01);
+        input->setValue(1e12);
+        QCOMPARE(input->value(), 999999999.99);
+        input->setValue(12.345);
+        QCOMPARE(input->value(), 12.35);
+
+        // Typing past the maximum is refused digit by digit.
+        d.show();
+        input->setFocus();
+        input->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(input, QStringLiteral("99999999999"));
+        QTest::keyClick(input, Qt::Key_Enter);
+        QVERIFY(input->value() <= 999999999.99);
+        QVERIFY(input->value() >= 99999999.0);
+    }
+
+    // Saving a new transaction: the selector decides the kind, the description is trimmed or null.
+    void save_new_data() {
+        QTest::addColumn<QString>("kind_argument");
+        QTest::addColumn<int>("pick");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored_kind");
+        QTest::addColumn<QVariant>("stored_text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("debt") << "BORC" << -2 << "  Ekmek  "
+                              << "BORC" << QVariant("Ekmek") << "Borç kaydedildi!";
+        QTest::newRow("payment picked in a debt dialog") << "BORC" << 1 << ""
+                                                         << "TAHSILAT" << QVariant() << "Tahsilat kaydedildi!";
+        QTest::newRow("payment, blank description") << "TAHSILAT" << -2 << " \n\t "
+                                                    << "TAHSILAT" << QVariant() << "Tahsilat kaydedildi!";
+        QTest::newRow("debt picked in a payment dialog") << "TAHSILAT" << 0 << "Çay, şeker"
+                                                         << "BORC" << QVariant("Çay, şeker") << "Borç kaydedildi!";
+    }
+    void save_new() {
+        QFETCH(QString, kind_argument);
+        QFETCH(int, pick);
+        QFETCH(QString, text);
+        QFETCH(QString, stored_kind);
+        QFETCH(QVariant, stored_text);
+        QFETCH(QString, message);
+        Fixture f;
+        HareketDialog d(f.cari, kind_argument);
+        const QString title = d.windowTitle();
+        if (pick != -2) {
+            combo(d)->setCurrentIndex(pick);
+        }
+        tarih(d)->setDate(QDate(2024, 2, 29));
+        tutar(d)->setValue(1234.5);
+        aciklama(d)->setPlainText(text);
+        button(d, QStringLiteral("Kaydet"))->click();
+
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.windowTitle(), title);
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Başarılı"));
+        QCOMPARE(f.prompts.last().text, message);
+        QCOMPARE(f.prompts.last().parent, &d);
+        const auto rows = f.db.hareket_listele(f.cari);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value("islem_turu").toString(), stored_kind);
+        QCOMPARE(rows[0].value("tarih").toString(), QStringLiteral("2024-02-29"));
+        QCOMPARE(rows[0].value("tutar").toDouble(), 1234.5);
+        QCOMPARE(rows[0].value("aciklama").isNull(), stored_text.isNull());
+        QCOMPARE(rows[0].value("aciklama").toString(), stored_text.toString());
+    }
+
+    void cancel_writes_nothing() {
+        Fixture f;
+        HareketDialog d(f.cari);
+        tutar(d)->setValue(50);
+        button(d, QStringLiteral("İptal"))->click();
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(f.db.hareket_listele(f.cari).isEmpty());
+        QCOMPARE(f.prompts.count(), 0);
+    }
+
+    // ALACAK is no entry: it stays ALACAK until the operator picks one.
+    void edit_keeps_or_changes_kind_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("pick");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("alacak untouched") << "ALACAK" << -1 << -2 << "ALACAK";
+        QTest::newRow("alacak to borc") << "ALACAK" << -1 << 0 << "BORC";
+        QTest::newRow("alacak to tahsilat") << "ALACAK" << -1 << 1 << "TAHSILAT";
+        QTest::newRow("tahsilat untouched") << "TAHSILAT" << 1 << -2 << "TAHSILAT";
+        QTest::newRow("borc to tahsilat") << "BORC" << 0 << 1 << "TAHSILAT";
+        QTest::newRow("unknown kind shows borc") << "IADE" << 0 << -2 << "BORC";
+    }
+    void edit_keeps_or_changes_kind() {
+        QFETCH(QString, stored);
+        QFETCH(int, shown);
+        QFETCH(int, pick);
+        QFETCH(QString, after);
+        Fixture f;
+        const qint64 other = f.db.cari_ekle(f.firma, QStringLiteral("C2"), QStringLiteral("Başka"));
+        const qint64 id =
+            f.db.hareket_ekle(f.cari, QStringLiteral("2023-12-31"), stored, 40.25, QStringLiteral("2023 Yılı Devir"));
+        // The caller passes another account id: editing never moves the transaction.
+        HareketDialog d(other, stored, nullptr, id);
+        QCOMPARE(combo(d)->currentIndex(), shown);
+        QCOMPARE(tarih(d)->date(), QDate(2023, 12, 31));
+        QCOMPARE(tutar(d)->value(), 40.25);
+        QCOMPARE(aciklama(d)->toPlainText(), QStringLiteral("2023 Yılı Devir"));
+        if (pick != -2) {
+            combo(d)->setCurrentIndex(pick);
+        }
+        button(d, QStringLiteral("Kaydet"))->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Hareket güncellendi!"));
+        const auto row = f.db.hareket_getir(id);
+        QCOMPARE(row->value("islem_turu").toString(), after);
+        QCOMPARE(row->value("cari_id").toLongLong(), f.cari);
+        QVERIFY(f.db.hareket_listele(other).isEmpty());
+    }
+
+    void edit_clears_emptied_description() {
+        Fixture f;
+        const qint64 id = f.db.hareket_ekle(f.cari, QStringLiteral("2024-01-02"), QStringLiteral("BORC"), 10,
+                                            QStringLiteral("Eski not"));
+        HareketDialog d(f.cari, QStringLiteral("BORC"), nullptr, id);
+        aciklama(d)->setPlainText(QStringLiteral("   "));
+        button(d, QStringLiteral("Kaydet"))->click();
+        QVERIFY(f.db.hareket_getir(id)->value("aciklama").isNull());
+    }
+
+    void load_edge_cases_data() {
+        QTest::addColumn<QString>("stored_date");
+        QTest::addColumn<double>("stored_amount");
+        QTest::addColumn<QDate>("shown_date");
+        QTest::addColumn<double>("shown_amount");
+        QTest::addColumn<bool>("reports");
+        const QDate today = QDate::currentDate();
+        QTest::newRow("one-digit parts") << "2024-3-5" << 7.0 << QDate(2024, 3, 5) << 7.0 << false;
+        QTest::newRow("two parts keep today") << "2024-03" << 7.0 << today << 7.0 << false;
+        QTest::newRow("impossible date keeps today") << "2024-02-30" << 7.0 << today << 7.0 << false;
+        QTest::newRow("amount above range") << "2024-01-01" << 5e12 << QDate(2024, 1, 1) << 999999999.99 << false;
+        QTest::newRow("amount rounded") << "2024-01-01" << 0.004 << QDate(2024, 1, 1) << 0.01 << false;
+        // Not numbers: reported, and the fields after the date keep their defaults.
+        QTest::newRow("letters in date") << "2024-ab-01" << 7.0 << today << 0.01 << true;
+    }
+    void load_edge_cases() {
+        QFETCH(QString, stored_date);
+        QFETCH(double, stored_amount);
+        QFETCH(QDate, shown_date);
+        QFETCH(double, shown_amount);
+        QFETCH(bool, reports);
+        Fixture f;
+        const qint64 id = f.db.hareket_ekle(f.cari, stored_date, QStringLiteral("TAHSILAT"), stored_amount);
+        HareketDialog d(f.cari, QStringLiteral("TAHSILAT"), nullptr, id);
+        QCOMPARE(combo(d)->currentIndex(), 1);
+        QCOMPARE(tarih(d)->date(), shown_date);
+        QCOMPARE(tutar(d)->value(), shown_amount);
+        QCOMPARE(f.prompts.count(), reports ? 1 : 0);
+        if (reports) {
+            QCOMPARE(f.prompts.last().kind, prompts::Kind::Critical);
+            QCOMPARE(f.prompts.last().title, QStringLiteral("Hata"));
+            QVERIFY(f.prompts.last().text.startsWith(QStringLiteral("Hareket verileri yüklenemedi:\n")));
+        }
+    }
+
+    void missing_transaction_keeps_defaults() {
+        Fixture f;
+        HareketDialog d(f.cari, QStringLiteral("BORC"), nullptr, 4711);
+        QCOMPARE(f.prompts.count(), 0);
+        QCOMPARE(tutar(d)->value(), 0.01);
+        QCOMPARE(combo(d)->currentIndex(), 0);
+    }
+
+    void failed_store_stays_open() {
+        Fixture f;
+        HareketDialog d(f.cari);
+        tutar(d)->setValue(99);
+        aciklama(d)->setPlainText(QStringLiteral("kalsın"));
+        f.db.execute_update(QStringLiteral("DROP TABLE hareketler"));
+        d.show();
+        button(d, QStringLiteral("Kaydet"))->click();
+        QCOMPARE(f.prompts.last().kind, prompts::Kind::Critical);
+        QVERIFY(f.prompts.last().text.startsWith(QStringLiteral("Hareket kaydedilirken hata:\nGüncelleme hatası: ")));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QCOMPARE(tutar(d)->value(), 99.0);
+        QCOMPARE(aciklama(d)->toPlainText(), QStringLiteral("kalsın"));
+    }
+};
+
+QTEST_MAIN(HareketDialogTest)
+#include "test_hareket_dialog.moc"
