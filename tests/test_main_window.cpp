@@ -2,6 +2,7 @@
 #include "support/modal.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
+#include "ui/cari_detay.h"
 #include "ui/cari_dialog.h"
 #include "ui/cari_table_model.h"
 #include "ui/main_window.h"
@@ -93,6 +94,7 @@ private slots:
     void logo();
     void load_failure_keeps_rows_and_sorting_off();
     void menus_and_about();
+    void double_click_opens_the_detail_window_and_reloads();
 };
 
 void MainWindowTest::fills_cells_data() {
@@ -473,6 +475,45 @@ void MainWindowTest::menus_and_about() {
     window.menuBar()->actions()[0]->menu()->actions()[0]->trigger();
     QVERIFY(!window.isVisible());
     QCOMPARE(prompts.count(), 1); // no question before closing
+}
+
+void MainWindowTest::double_click_opens_the_detail_window_and_reloads() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    const qint64 ali = add_cari(firma, QStringLiteral("A1"), QStringLiteral("Ali"), 10);
+    const qint64 berk = add_cari(firma, QStringLiteral("B1"), QStringLiteral("Berk"));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.search_input->setText(QStringLiteral("Ali"));
+    QCOMPARE(window.model->rowCount(), 1);
+
+    QString title;
+    when_modal_opens([&](QWidget* modal) {
+        title = modal->windowTitle();
+        // What the operator records in the detail window.
+        db.hareket_ekle(ali, QStringLiteral("2024-05-01"), QStringLiteral("BORC"), 5);
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    const QRect cell = window.table->visualRect(window.model->index(0, CariTableModel::UnvanColumn));
+    QTest::mouseClick(window.table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(window.table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_COMPARE(title, QStringLiteral("Cari Detay - Ali"));
+    // Closed whatever its result: the whole list comes back with the new balance; the search text stays.
+    QCOMPARE(window.model->rowCount(), 2);
+    QCOMPARE(window.search_input->text(), QStringLiteral("Ali"));
+    QCOMPARE(window.model->index(row_of(window, QStringLiteral("A1")), CariTableModel::BakiyeColumn).data().toString(),
+             QStringLiteral("15.00"));
+
+    // An account deleted meanwhile: the window reports it, never shows, and the list drops the row.
+    window.table->selectRow(row_of(window, QStringLiteral("B1")));
+    db.cari_sil(berk);
+    window.cari_detay_ac();
+    QCOMPARE(prompts.last().kind, prompts::Kind::Critical);
+    QCOMPARE(prompts.last().text, QStringLiteral("Cari bulunamadı!"));
+    QCOMPARE(window.model->rowCount(), 1);
 }
 
 QTEST_MAIN(MainWindowTest)

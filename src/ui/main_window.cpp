@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "ui/cari_detay.h"
 #include "ui/cari_dialog.h"
 #include "ui/cari_table_model.h"
 #include "ui/guide_dialog.h"
@@ -120,7 +121,8 @@ void MainWindow::create_menu_bar() {
 
     bar->addMenu(QStringLiteral("Raporlar"));
 
-    bar->addMenu(QStringLiteral("Ayarlar"));
+    QMenu* ayarlar = bar->addMenu(QStringLiteral("Ayarlar"));
+    ayarlar->addAction(QStringLiteral("🔄 Yıl Sonu Devir İşlemi"), this, &MainWindow::yil_devri_baslat);
 
     QMenu* yardim = bar->addMenu(QStringLiteral("Yardım"));
     yardim->addAction(QStringLiteral("📖 Kullanım Kılavuzu"), this, &MainWindow::guide_ac);
@@ -200,7 +202,9 @@ void MainWindow::cari_detay_ac() {
     if (!cari_id) {
         return;
     }
-    // The account's detail window opens here; the list is reloaded when it closes.
+    CariDetayDialog dialog(*cari_id, this);
+    dialog.exec();
+    load_cariler();
 }
 
 void MainWindow::yeni_cari_ekle() {

@@ -34,6 +34,7 @@ public:
     void cari_duzenle();
     void cari_sil();
     void guide_ac();
+    void yil_devri_baslat();
     void hakkinda();
 
     // The window's parts, read by the tests.

@@ -28,6 +28,8 @@ QMessageBox::StandardButton show_box(const Prompt& prompt) {
         break;
     }
     QMessageBox box(icon, prompt.title, prompt.text, prompt.buttons, prompt.parent);
+    // Paths and error texts may hold '<': they are never read as markup.
+    box.setTextFormat(Qt::PlainText);
     if (prompt.default_button != QMessageBox::NoButton) {
         box.setDefaultButton(prompt.default_button);
     }
