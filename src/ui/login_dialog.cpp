@@ -36,6 +36,8 @@ void LoginDialog::setup_ui() {
     auto* title = new QLabel(QStringLiteral("Kuvelta Veresiye 2.0"), this);
     title->setObjectName(QStringLiteral("titleLabel"));
     title->setAlignment(Qt::AlignCenter);
+    // Wide fonts do not fit the large title into the fixed width on one line; it wraps instead of clipping.
+    title->setWordWrap(true);
     layout->addWidget(title);
 
     layout->addSpacing(20);
