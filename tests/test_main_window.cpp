@@ -94,6 +94,7 @@ private slots:
     void logo();
     void load_failure_keeps_rows_and_sorting_off();
     void menus_and_about();
+    void columns_fit_new_contents();
     void double_click_opens_the_detail_window_and_reloads();
 };
 
@@ -475,6 +476,35 @@ void MainWindowTest::menus_and_about() {
     window.menuBar()->actions()[0]->menu()->actions()[0]->trigger();
     QVERIFY(!window.isVisible());
     QCOMPARE(prompts.count(), 1); // no question before closing
+}
+
+void MainWindowTest::columns_fit_new_contents() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    add_cari(firma, QStringLiteral("A1"), QStringLiteral("Ali"), 5);
+    MainWindow window;
+    window.resize(1200, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QHeaderView* header = window.table->horizontalHeader();
+    const int narrow = header->sectionSize(CariTableModel::BakiyeColumn);
+
+    // Widths are measured once per reload, but a reload with wider contents widens the column.
+    add_cari(firma, QStringLiteral("B1"), QStringLiteral("Berk"), 987654321.5);
+    window.load_cariler();
+    QTRY_VERIFY(header->sectionSize(CariTableModel::BakiyeColumn) > narrow);
+    const int wide = header->sectionSize(CariTableModel::BakiyeColumn);
+    window.table->setSortingEnabled(false);
+    window.table->setSortingEnabled(true);
+    QCOMPARE(header->sectionSize(CariTableModel::BakiyeColumn), wide);
+
+    // So does a larger font.
+    QFont font = window.table->font();
+    font.setPointSize(font.pointSize() * 2);
+    window.table->setFont(font);
+    QTRY_VERIFY(header->sectionSize(CariTableModel::BakiyeColumn) > wide);
 }
 
 void MainWindowTest::double_click_opens_the_detail_window_and_reloads() {

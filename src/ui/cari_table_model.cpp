@@ -5,30 +5,36 @@
 #include <QBrush>
 
 #include <algorithm>
+#include <numeric>
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kCariKodu = QStringLiteral("cari_kodu");
+const QString kUnvan = QStringLiteral("unvan");
+const QString kBakiye = QStringLiteral("bakiye");
+const QString kSonIslem = QStringLiteral("son_islem");
+
+QString son_islem_text(const RowMap& row) {
+    const QString tarih = row.value(kSonIslem).toString();
+    return tarih.isEmpty() ? QStringLiteral("-") : tarih;
+}
+
+} // namespace
 
 CariTableModel::CariTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void CariTableModel::set_rows(const RowList& rows) {
     beginResetModel();
-    rows_.clear();
-    rows_.reserve(size_t(rows.size()));
-    for (const RowMap& record : rows) {
-        Row row;
-        row.id = record.value(QStringLiteral("id")).toLongLong();
-        row.cari_kodu = record.value(QStringLiteral("cari_kodu")).toString();
-        row.unvan = record.value(QStringLiteral("unvan")).toString();
-        row.bakiye = record.value(QStringLiteral("bakiye")).toDouble();
-        row.son_islem = record.value(QStringLiteral("son_islem")).toString();
-        if (row.son_islem.isEmpty()) {
-            row.son_islem = QStringLiteral("-");
-        }
-        rows_.push_back(std::move(row));
-    }
+    rows_ = rows;
+    order_.resize(size_t(rows_.size()));
+    std::iota(order_.begin(), order_.end(), 0);
+    order_rows();
     endResetModel();
 }
 
 int CariTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : int(order_.size());
 }
 
 int CariTableModel::columnCount(const QModelIndex& parent) const {
@@ -39,31 +45,36 @@ QVariant CariTableModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    const Row& row = rows_[size_t(index.row())];
+    const RowMap& row = row_at(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
     case SortRole:
         switch (column) {
         case KodColumn:
-            return row.cari_kodu;
+            return row.value(kCariKodu).toString();
         case UnvanColumn:
-            return row.unvan;
-        case BakiyeColumn:
-            return role == SortRole ? QVariant(row.bakiye) : QVariant(format::amount(row.bakiye));
+            return row.value(kUnvan).toString();
+        case BakiyeColumn: {
+            const double bakiye = row.value(kBakiye).toDouble();
+            return role == SortRole ? QVariant(bakiye) : QVariant(format::amount(bakiye));
+        }
         case SonIslemColumn:
-            return row.son_islem;
+            return son_islem_text(row);
         default:
             return {};
         }
     case Qt::UserRole:
-        return column == KodColumn ? QVariant(row.id) : QVariant();
+        return column == KodColumn ? QVariant(row.value(kId).toLongLong()) : QVariant();
     case Qt::ForegroundRole:
-        if (column == BakiyeColumn && row.bakiye > 0) {
-            return QBrush(Qt::green);
-        }
-        if (column == BakiyeColumn && row.bakiye < 0) {
-            return QBrush(Qt::red);
+        if (column == BakiyeColumn) {
+            const double bakiye = row.value(kBakiye).toDouble();
+            if (bakiye > 0) {
+                return QBrush(Qt::green);
+            }
+            if (bakiye < 0) {
+                return QBrush(Qt::red);
+            }
         }
         return {};
     case Qt::TextAlignmentRole:
@@ -98,52 +109,67 @@ Qt::ItemFlags CariTableModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
+void CariTableModel::order_rows() {
+    if (sort_column_ < 0) {
+        return;
+    }
+    // Stable, so rows with equal keys keep the title order the store returned.
+    const auto stable_sort = [this](const auto& keys, auto less) {
+        if (sort_order_ == Qt::AscendingOrder) {
+            std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return less(keys[a], keys[b]); });
+        } else {
+            std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return less(keys[b], keys[a]); });
+        }
+    };
+    if (sort_column_ == BakiyeColumn) {
+        std::vector<double> keys;
+        keys.reserve(size_t(rows_.size()));
+        for (const RowMap& row : rows_) {
+            keys.push_back(row.value(kBakiye).toDouble());
+        }
+        stable_sort(keys, std::less<double>());
+        return;
+    }
+    std::vector<QString> keys;
+    keys.reserve(size_t(rows_.size()));
+    for (const RowMap& row : rows_) {
+        keys.push_back(sort_column_ == KodColumn     ? row.value(kCariKodu).toString()
+                       : sort_column_ == UnvanColumn ? row.value(kUnvan).toString()
+                                                     : son_islem_text(row));
+    }
+    stable_sort(keys, [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+}
+
 void CariTableModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= ColumnCount) {
         return;
     }
-    // Stable, so rows with equal keys keep the title order the store returned.
-    const auto text_key = [column](const Row& row) -> const QString& {
-        switch (column) {
-        case KodColumn:
-            return row.cari_kodu;
-        case UnvanColumn:
-            return row.unvan;
-        default:
-            return row.son_islem;
-        }
-    };
-    const auto less = [&](const Row& a, const Row& b) {
-        if (column == BakiyeColumn) {
-            return a.bakiye < b.bakiye;
-        }
-        return QString::compare(text_key(a), text_key(b), Qt::CaseSensitive) < 0;
-    };
-
+    if (column == sort_column_ && order == sort_order_) {
+        return; // already in this order
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<qint64> ids;
-    ids.reserve(size_t(before.size()));
+    std::vector<int> sources;
+    sources.reserve(size_t(before.size()));
     for (const QModelIndex& index : before) {
-        ids.push_back(rows_[size_t(index.row())].id);
+        sources.push_back(order_[size_t(index.row())]);
     }
 
-    if (order == Qt::AscendingOrder) {
-        std::stable_sort(rows_.begin(), rows_.end(), less);
-    } else {
-        std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) { return less(b, a); });
-    }
+    sort_column_ = column;
+    sort_order_ = order;
+    // Always from the store's order, as a fresh fill would be, so ties come out the same either way.
+    std::iota(order_.begin(), order_.end(), 0);
+    order_rows();
 
     if (!before.isEmpty()) {
-        QHash<qint64, int> row_of;
-        row_of.reserve(qsizetype(rows_.size()));
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            row_of.insert(rows_[i].id, int(i));
+        std::vector<int> shown_at(order_.size());
+        for (size_t i = 0; i < order_.size(); ++i) {
+            shown_at[size_t(order_[i])] = int(i);
         }
         QModelIndexList after;
         after.reserve(before.size());
         for (qsizetype i = 0; i < before.size(); ++i) {
-            after.append(index(row_of.value(ids[size_t(i)]), before[i].column()));
+            after.append(index(shown_at[size_t(sources[size_t(i)])], before[i].column()));
         }
         changePersistentIndexList(before, after);
     }

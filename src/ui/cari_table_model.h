@@ -4,11 +4,14 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QVariant>
 
 #include <vector>
 
 // The account list of the main window: one row per account, sorted inside the model on precomputed keys
-// so that a reload of ten thousand accounts stays a single reset.
+// so that a reload of ten thousand accounts stays a single reset. The model keeps its rows in the order
+// last asked of sort(), so a reload arrives already ordered and turning the view's sorting back on after
+// it moves nothing.
 class CariTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
@@ -30,13 +33,13 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    struct Row {
-        qint64 id = 0;
-        QString cari_kodu;
-        QString unvan;
-        double bakiye = 0.0;
-        QString son_islem; // "-" when the account has no transaction
-    };
+    // The store's rows are kept as they came (shared, not copied); only the sort column is read for all
+    // of them, the other cells when they are shown.
+    const RowMap& row_at(int row) const { return rows_[order_[size_t(row)]]; }
+    void order_rows();
 
-    std::vector<Row> rows_;
+    RowList rows_;           // as the store returned them (by title)
+    std::vector<int> order_; // shown row -> index into rows_
+    int sort_column_ = -1;   // none asked yet: the store's order
+    Qt::SortOrder sort_order_ = Qt::AscendingOrder;
 };

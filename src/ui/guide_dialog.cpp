@@ -91,6 +91,8 @@ void GuideDialog::setup_ui() {
 
     browser = new QTextBrowser;
     browser->setOpenExternalLinks(true);
+    // The page has fixed dark text and light hint boxes: keep it on white in the dark look too.
+    browser->setStyleSheet(QStringLiteral("QTextBrowser { background-color: #ffffff; color: #333333; }"));
     browser->setHtml(guide_html());
     layout->addWidget(browser);
 
