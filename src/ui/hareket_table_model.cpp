@@ -9,39 +9,48 @@
 
 HareketTableModel::HareketTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void HareketTableModel::set_rows(const QList<QVariantMap>& hareketler) {
-    static const QString kTarih = QStringLiteral("tarih");
-    static const QString kIslemTuru = QStringLiteral("islem_turu");
-    static const QString kTutar = QStringLiteral("tutar");
-    static const QString kAciklama = QStringLiteral("aciklama");
-    static const QString kId = QStringLiteral("id");
+namespace {
 
-    std::vector<Row> rows;
-    rows.reserve(std::size_t(hareketler.size()));
-    for (const QVariantMap& hareket : hareketler) {
-        Row row;
-        row.tarih = hareket.value(kTarih).toString();
-        row.islem_turu = hareket.value(kIslemTuru).toString();
-        row.tur_adi = format::kind_name(row.islem_turu);
-        row.tutar = hareket.value(kTutar).toDouble();
-        row.aciklama = hareket.value(kAciklama).toString();
-        if (row.aciklama.isEmpty()) {
-            row.aciklama = QStringLiteral("-");
-        }
-        row.id = hareket.value(kId).toLongLong();
-        rows.push_back(std::move(row));
-    }
+const QString kTarih = QStringLiteral("tarih");
+const QString kIslemTuru = QStringLiteral("islem_turu");
+const QString kTutar = QStringLiteral("tutar");
+const QString kAciklama = QStringLiteral("aciklama");
+const QString kId = QStringLiteral("id");
+
+} // namespace
+
+void HareketTableModel::set_rows(QList<QVariantMap> hareketler) {
     beginResetModel();
-    rows_ = std::move(rows);
+    rows_ = std::move(hareketler);
+    order_.resize(std::size_t(rows_.size()));
+    std::iota(order_.begin(), order_.end(), qsizetype(0));
     endResetModel();
 }
 
-qint64 HareketTableModel::id_at(int row) const {
-    return row >= 0 && std::size_t(row) < rows_.size() ? rows_[std::size_t(row)].id : 0;
+qint64 HareketTableModel::id_at(int shown) const {
+    return shown >= 0 && std::size_t(shown) < order_.size() ? row(shown).value(kId).toLongLong() : 0;
+}
+
+// The shown text of a cell; the description reads "-" when empty or absent.
+QString HareketTableModel::text(const QVariantMap& row, int column) {
+    switch (column) {
+    case Tarih:
+        return row.value(kTarih).toString();
+    case IslemTuru:
+        return format::kind_name(row.value(kIslemTuru).toString());
+    case Tutar:
+        return format::amount(row.value(kTutar).toDouble());
+    case Aciklama: {
+        const QString aciklama = row.value(kAciklama).toString();
+        return aciklama.isEmpty() ? QStringLiteral("-") : aciklama;
+    }
+    default:
+        return {};
+    }
 }
 
 int HareketTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : int(order_.size());
 }
 
 int HareketTableModel::columnCount(const QModelIndex& parent) const {
@@ -52,25 +61,14 @@ QVariant HareketTableModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    const Row& row = rows_[std::size_t(index.row())];
+    const QVariantMap& hareket = row(index.row());
     if (role == Qt::DisplayRole) {
-        switch (index.column()) {
-        case Tarih:
-            return row.tarih;
-        case IslemTuru:
-            return row.tur_adi;
-        case Tutar:
-            return format::amount(row.tutar);
-        case Aciklama:
-            return row.aciklama;
-        case Id:
-            return row.id;
-        default:
-            return {};
-        }
+        // The id as a number, so the hidden column sorts and reads numerically.
+        return index.column() == Id ? QVariant(hareket.value(kId).toLongLong())
+                                    : QVariant(text(hareket, index.column()));
     }
     if (role == Qt::ForegroundRole && index.column() == IslemTuru) {
-        const QColor color = format::kind_color(row.islem_turu);
+        const QColor color = format::kind_color(hareket.value(kIslemTuru).toString());
         return color.isValid() ? QVariant(QBrush(color)) : QVariant();
     }
     if (role == Qt::TextAlignmentRole && index.column() == Tutar) {
@@ -103,21 +101,17 @@ Qt::ItemFlags HareketTableModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
 }
 
-// Amounts and ids compare as numbers, the other columns by their shown text.
-bool HareketTableModel::less(const Row& a, const Row& b, int column) {
+// Dates, amounts and ids compare by value, the other columns by their shown text.
+bool HareketTableModel::less(const QVariantMap& a, const QVariantMap& b, int column) {
     switch (column) {
     case Tarih:
-        return a.tarih < b.tarih;
-    case IslemTuru:
-        return a.tur_adi < b.tur_adi;
+        return a.value(kTarih).toString() < b.value(kTarih).toString();
     case Tutar:
-        return a.tutar < b.tutar;
-    case Aciklama:
-        return a.aciklama < b.aciklama;
+        return a.value(kTutar).toDouble() < b.value(kTutar).toDouble();
     case Id:
-        return a.id < b.id;
+        return a.value(kId).toLongLong() < b.value(kId).toLongLong();
     default:
-        return false;
+        return text(a, column) < text(b, column);
     }
 }
 
@@ -125,28 +119,29 @@ void HareketTableModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= ColumnCount) {
         return;
     }
-    const auto before = [column, order](const Row& a, const Row& b) {
-        return order == Qt::AscendingOrder ? less(a, b, column) : less(b, a, column);
+    const auto before = [this, column, order](qsizetype a, qsizetype b) {
+        const QVariantMap& first = rows_[a];
+        const QVariantMap& second = rows_[b];
+        return order == Qt::AscendingOrder ? less(first, second, column) : less(second, first, column);
     };
     // A fresh load is already newest first; skip the work when nothing would move.
-    if (std::is_sorted(rows_.begin(), rows_.end(), before)) {
+    if (std::is_sorted(order_.begin(), order_.end(), before)) {
         return;
     }
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> order_of(rows_.size());
-    std::iota(order_of.begin(), order_of.end(), 0);
-    std::stable_sort(order_of.begin(), order_of.end(),
-                     [&](int a, int b) { return before(rows_[std::size_t(a)], rows_[std::size_t(b)]); });
-
-    std::vector<Row> sorted;
-    sorted.reserve(rows_.size());
-    std::vector<int> new_row(rows_.size());
-    for (std::size_t i = 0; i < order_of.size(); ++i) {
-        sorted.push_back(std::move(rows_[std::size_t(order_of[i])]));
-        new_row[std::size_t(order_of[i])] = int(i);
+    std::vector<qsizetype> sorted = order_;
+    std::stable_sort(sorted.begin(), sorted.end(), before);
+    // Where each record was shown before, so persistent indexes (selection, current row) follow it.
+    std::vector<int> old_row(std::size_t(rows_.size()));
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        old_row[std::size_t(order_[i])] = int(i);
     }
-    rows_ = std::move(sorted);
+    std::vector<int> new_row(order_.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        new_row[std::size_t(old_row[std::size_t(sorted[i])])] = int(i);
+    }
+    order_ = std::move(sorted);
 
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;

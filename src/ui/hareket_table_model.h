@@ -17,9 +17,10 @@ public:
 
     explicit HareketTableModel(QObject* parent = nullptr);
 
-    // Replaces every row, in the given order; the caller re-applies its sort.
-    void set_rows(const QList<QVariantMap>& hareketler);
-    qint64 id_at(int row) const;
+    // Replaces every row, in the given order; the caller re-applies its sort. The rows are kept as the
+    // data layer gave them and read per visible cell, so a reload of a long ledger copies nothing.
+    void set_rows(QList<QVariantMap> hareketler);
+    qint64 id_at(int shown) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -29,16 +30,11 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    struct Row {
-        QString tarih;
-        QString islem_turu;
-        QString tur_adi;
-        double tutar = 0;
-        QString aciklama; // "-" when empty or absent
-        qint64 id = 0;
-    };
+    const QVariantMap& row(int shown) const { return rows_[order_[std::size_t(shown)]]; }
+    static QString text(const QVariantMap& row, int column);
+    static bool less(const QVariantMap& a, const QVariantMap& b, int column);
 
-    static bool less(const Row& a, const Row& b, int column);
-
-    std::vector<Row> rows_;
+    QList<QVariantMap> rows_;
+    // Shown row -> index into rows_; sorting permutes only this.
+    std::vector<qsizetype> order_;
 };
