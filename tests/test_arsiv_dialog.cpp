@@ -1,7 +1,6 @@
 #include "database/db_manager.h"
+#include "support/account_fixture.h"
 #include "support/modal.h"
-#include "support/scripted_prompts.h"
-#include "support/temp_home.h"
 #include "ui/arsiv_dialog.h"
 #include "ui/cari_detay.h"
 #include "ui/hareket_dialog.h"
@@ -13,12 +12,7 @@
 
 namespace {
 
-struct Fixture {
-    TempHome home;
-    ScriptedPrompts prompts;
-    DatabaseManager& db = DatabaseManager::instance();
-    qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
-    qint64 cari = db.cari_ekle(firma, QStringLiteral("C1"), QStringLiteral("Ali Veli"));
+struct Fixture : AccountFixture {
 
     // An archive row written as an earlier version or a hand-made period would leave it.
     void archive(const QString& donem, const QString& tarih, const QString& kind, double tutar,

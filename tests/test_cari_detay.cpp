@@ -1,7 +1,6 @@
 #include "database/db_manager.h"
+#include "support/account_fixture.h"
 #include "support/modal.h"
-#include "support/scripted_prompts.h"
-#include "support/temp_home.h"
 #include "ui/cari_detay.h"
 #include "ui/hareket_dialog.h"
 
@@ -20,12 +19,8 @@
 
 namespace {
 
-struct Fixture {
-    TempHome home;
-    ScriptedPrompts prompts;
-    DatabaseManager& db = DatabaseManager::instance();
-    qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
-    qint64 cari = db.cari_ekle(firma, QStringLiteral("C1"), QStringLiteral("Çelik & Oğulları <Ltd>"));
+struct Fixture : AccountFixture {
+    Fixture() : AccountFixture(QStringLiteral("Çelik & Oğulları <Ltd>")) {}
 };
 
 QTableView* table(QWidget& w) {

@@ -1,6 +1,5 @@
 #include "database/db_manager.h"
-#include "support/scripted_prompts.h"
-#include "support/temp_home.h"
+#include "support/account_fixture.h"
 #include "ui/hareket_dialog.h"
 
 #include <QComboBox>
@@ -13,12 +12,8 @@
 
 namespace {
 
-struct Fixture {
-    TempHome home;
-    ScriptedPrompts prompts;
-    DatabaseManager& db = DatabaseManager::instance();
-    qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
-    qint64 cari = db.cari_ekle(firma, QStringLiteral("C1"), QStringLiteral("Ayşe Yılmaz"));
+struct Fixture : AccountFixture {
+    Fixture() : AccountFixture(QStringLiteral("Ayşe Yılmaz")) {}
 };
 
 QComboBox* combo(QDialog& d) {
