@@ -1,9 +1,9 @@
 // The detail window of an account with 50,000 transactions: opening it and refreshing after an edit,
 // each beside its floor, the same rows read by the data layer into a bare model behind a QTableView.
 #include "database/db_manager.h"
+#include "plain_table_model.h"
 #include "ui/cari_detay.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDir>
 #include <QTableView>
@@ -59,28 +59,9 @@ Ledger& ledger() {
     return shared;
 }
 
-// The least a table of these rows needs: the data layer's maps shown as they come.
-class BareModel final : public QAbstractTableModel {
-public:
-    void set_rows(RowList rows) {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 4; }
-    QVariant data(const QModelIndex& index, int role) const override {
-        static const QString keys[] = {QStringLiteral("tarih"), QStringLiteral("islem_turu"), QStringLiteral("tutar"),
-                                       QStringLiteral("aciklama")};
-        if (role != Qt::DisplayRole) {
-            return {};
-        }
-        return rows_[index.row()].value(keys[index.column()]);
-    }
-
-private:
-    RowList rows_;
-};
+// The four columns the detail window shows.
+const QStringList kShownColumns = {QStringLiteral("tarih"), QStringLiteral("islem_turu"), QStringLiteral("tutar"),
+                                   QStringLiteral("aciklama")};
 
 void edit_one(int round) {
     DatabaseManager::instance().hareket_guncelle(ledger().edited, {{QStringLiteral("tutar"), 100.0 + round % 7}});
@@ -99,7 +80,7 @@ void BM_CariDetay_Open(benchmark::State& state) {
 void BM_Floor_Open(benchmark::State& state) {
     const qint64 cari = ledger().cari;
     for (auto _ : state) {
-        BareModel model;
+        PlainTableModel model(kShownColumns);
         model.set_rows(DatabaseManager::instance().hareket_listele(cari));
         QTableView view;
         view.setModel(&model);
@@ -123,7 +104,7 @@ void BM_CariDetay_RefreshAfterEdit(benchmark::State& state) {
 }
 
 void BM_Floor_RefreshAfterEdit(benchmark::State& state) {
-    BareModel model;
+    PlainTableModel model(kShownColumns);
     QTableView view;
     view.setModel(&model);
     view.resize(900, 600);

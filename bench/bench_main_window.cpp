@@ -1,5 +1,6 @@
 #include "database/db_manager.h"
 #include "ledger_generator.h"
+#include "plain_table_model.h"
 #include "ui/cari_table_model.h"
 #include "ui/main_window.h"
 
@@ -36,29 +37,6 @@ void open_large_ledger() {
     }
     DatabaseManager::instance();
 }
-
-// The floor: the same rows straight from the query result, no colours, no sorting, no measuring.
-class PlainModel final : public QAbstractTableModel {
-public:
-    void set_rows(RowList rows) {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 4; }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole) {
-            return {};
-        }
-        static const QString keys[] = {QStringLiteral("cari_kodu"), QStringLiteral("unvan"), QStringLiteral("bakiye"),
-                                       QStringLiteral("son_islem")};
-        return rows_[index.row()].value(keys[index.column()]);
-    }
-
-private:
-    RowList rows_;
-};
 
 void settle() {
     QApplication::processEvents();
@@ -102,7 +80,8 @@ void BM_floor_bare_view(benchmark::State& state) {
     open_large_ledger();
     auto& db = DatabaseManager::instance();
     const std::optional<qint64> firma_id = db.firma_getir()->value(QStringLiteral("id")).toLongLong();
-    PlainModel model;
+    PlainTableModel model(
+        {QStringLiteral("cari_kodu"), QStringLiteral("unvan"), QStringLiteral("bakiye"), QStringLiteral("son_islem")});
     QTableView view;
     view.setModel(&model);
     view.resize(1400, 900);
