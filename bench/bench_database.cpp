@@ -248,9 +248,9 @@ BENCHMARK(BM_cari_listele)
 void BM_toplam_istatistikler(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));
     auto& db = DatabaseManager::instance();
-    Raw kept(ledger.raw, "SELECT COALESCE(SUM(t.toplam_borc), 0.0), COALESCE(SUM(t.toplam_alacak), 0.0), "
-                         "COALESCE(SUM(t.toplam_alacak), 0.0) - COALESCE(SUM(t.toplam_borc), 0.0) "
-                         "FROM cariler c JOIN cari_toplamlari t ON t.cari_id = c.id WHERE c.firma_id = ?");
+    Raw kept(ledger.raw, "SELECT COALESCE(SUM(toplam_borc), 0.0), COALESCE(SUM(toplam_alacak), 0.0), "
+                         "COALESCE(SUM(toplam_alacak), 0.0) - COALESCE(SUM(toplam_borc), 0.0) "
+                         "FROM cari_toplamlari WHERE firma_id = ?");
     Raw plain(ledger.raw, "SELECT COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0), "
                           "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0) "
                           "FROM hareketler h JOIN cariler c ON c.id = h.cari_id WHERE c.firma_id = ?");
@@ -281,14 +281,14 @@ void BM_top_debtors(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));
     auto& db = DatabaseManager::instance();
     Raw same(ledger.raw, "SELECT c.unvan, t.toplam_borc - t.toplam_alacak AS bakiye "
-                         "FROM cariler c JOIN cari_toplamlari t ON t.cari_id = c.id "
-                         "WHERE c.firma_id = ? AND t.toplam_borc - t.toplam_alacak > 0 "
-                         "ORDER BY bakiye DESC LIMIT 10");
+                         "FROM cari_toplamlari t JOIN cariler c ON c.id = t.cari_id "
+                         "WHERE t.firma_id = ? AND t.toplam_borc - t.toplam_alacak > 0 "
+                         "ORDER BY bakiye DESC LIMIT ?");
     Raw plain(ledger.raw, "SELECT c.unvan, COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0) - "
                           "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0) "
                           "AS bakiye FROM cariler c LEFT JOIN hareketler h ON h.cari_id = c.id "
                           "WHERE c.firma_id = ? GROUP BY c.id HAVING bakiye > 0 ORDER BY bakiye DESC LIMIT 10");
-    same.bind(1, ledger.firma_id);
+    same.bind(1, ledger.firma_id).bind(2, sqlite3_int64(10));
     plain.bind(1, ledger.firma_id);
     compare(state, [&] { benchmark::DoNotOptimize(db.get_top_debtors(ledger.firma_id)); },
             {{"A", [&] { same.run(); }}, {"A_plain", [&] { plain.run(); }}});
@@ -312,7 +312,9 @@ void BM_this_month_stats(benchmark::State& state) {
     Raw same(ledger.raw, "SELECT COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0.0), "
                          "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0.0) "
                          "FROM hareketler h JOIN cariler c ON c.id = h.cari_id "
-                         "WHERE c.firma_id = ? AND strftime('%Y-%m', h.tarih) = strftime('%Y-%m', 'now')");
+                         "WHERE c.firma_id = ? AND h.tarih >= date('now', 'start of month') "
+                         "AND h.tarih < date('now', 'start of month', '+1 month') "
+                         "AND strftime('%Y-%m', h.tarih) = strftime('%Y-%m', 'now')");
     same.bind(1, ledger.firma_id);
     compare(state, [&] { benchmark::DoNotOptimize(db.get_this_month_stats(ledger.firma_id)); },
             {{"A", [&] { same.run(); }}});
