@@ -179,24 +179,31 @@ double median(std::vector<double> values) {
 using Floors = std::vector<std::pair<std::string, std::function<void()>>>;
 
 // Times ours and every floor in turn within each iteration, so that all see the same machine state.
-// The benchmark's own time is ours; the floors and ratios go to counters.
+// The benchmark's own time is ours; the floors and ratios go to counters. Reads run once untimed
+// right before their timed run, so none pays for the caches that the one before it pushed out (the
+// plain grouped floors read the whole ledger). Writes pass a preparation instead and run once.
 void compare(benchmark::State& state, const std::function<void()>& ours, const Floors& floors,
              const std::function<void()>& before_each = {}) {
+    const bool warm = !before_each;
+    const auto timed = [warm](const std::function<void()>& fn) {
+        if (warm) {
+            fn();
+        }
+        const auto start = Clock::now();
+        fn();
+        return seconds(Clock::now() - start);
+    };
     std::vector<double> own;
     std::vector<std::vector<double>> theirs(floors.size());
     for (auto _ : state) {
         if (before_each) {
             before_each();
         }
-        auto start = Clock::now();
-        ours();
-        const double t = seconds(Clock::now() - start);
+        const double t = timed(ours);
         own.push_back(t);
         state.SetIterationTime(t);
         for (std::size_t i = 0; i < floors.size(); ++i) {
-            start = Clock::now();
-            floors[i].second();
-            theirs[i].push_back(seconds(Clock::now() - start));
+            theirs[i].push_back(timed(floors[i].second));
         }
     }
     const double own_median = median(own);
@@ -424,6 +431,7 @@ void BM_totals_cost(benchmark::State& state) {
     std::function<void()> floor;
     switch (state.range(2)) {
     case 0:
+        before = [] {};
         ours = [&] { db.hareket_ekle(account, QStringLiteral("2026-06-01"), QStringLiteral("BORC"), 12.5); };
         floor = [&] { insert.run(); };
         break;
