@@ -179,19 +179,23 @@ double median(std::vector<double> values) {
 using Floors = std::vector<std::pair<std::string, std::function<void()>>>;
 
 // Times ours and every floor in turn within each iteration, so that all see the same machine state.
-// The benchmark's own time is ours; the floors and ratios go to counters. Reads run once untimed
-// right before their timed run, so none pays for the caches that the one before it pushed out (the
-// plain grouped floors read the whole ledger). Writes pass a preparation instead and run once.
+// The benchmark's own time is ours; the floors and ratios go to counters. A short read runs once
+// untimed right before its timed run, so it does not pay for the caches that the one before it
+// pushed out (the plain grouped floors read the whole ledger); reads that take longer than that
+// effect, and writes (which pass a preparation instead), run once.
 void compare(benchmark::State& state, const std::function<void()>& ours, const Floors& floors,
              const std::function<void()>& before_each = {}) {
-    const bool warm = !before_each;
-    const auto timed = [warm](const std::function<void()>& fn) {
-        if (warm) {
+    constexpr double kWarmBelow = 0.05;
+    const bool reads = !before_each;
+    std::vector<double> last(floors.size() + 1, 0.0);
+    const auto timed = [&](std::size_t slot, const std::function<void()>& fn) {
+        if (reads && last[slot] < kWarmBelow) {
             fn();
         }
         const auto start = Clock::now();
         fn();
-        return seconds(Clock::now() - start);
+        last[slot] = seconds(Clock::now() - start);
+        return last[slot];
     };
     std::vector<double> own;
     std::vector<std::vector<double>> theirs(floors.size());
@@ -199,11 +203,11 @@ void compare(benchmark::State& state, const std::function<void()>& ours, const F
         if (before_each) {
             before_each();
         }
-        const double t = timed(ours);
+        const double t = timed(0, ours);
         own.push_back(t);
         state.SetIterationTime(t);
         for (std::size_t i = 0; i < floors.size(); ++i) {
-            theirs[i].push_back(timed(floors[i].second));
+            theirs[i].push_back(timed(i + 1, floors[i].second));
         }
     }
     const double own_median = median(own);
@@ -282,7 +286,14 @@ void BM_monthly_stats(benchmark::State& state) {
     compare(state, [&] { benchmark::DoNotOptimize(db.get_monthly_transaction_stats(ledger.firma_id)); },
             {{"A", [&] { same.run(); }}});
 }
-BENCHMARK(BM_monthly_stats)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+// A full-ledger scan: a few samples even when each takes longer than the minimum time.
+BENCHMARK(BM_monthly_stats)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("large")
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_top_debtors(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));
@@ -311,7 +322,14 @@ void BM_peak_month(benchmark::State& state) {
     same.bind(1, ledger.firma_id);
     compare(state, [&] { benchmark::DoNotOptimize(db.get_peak_month(ledger.firma_id)); }, {{"A", [&] { same.run(); }}});
 }
-BENCHMARK(BM_peak_month)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+// A full-ledger scan: a few samples even when each takes longer than the minimum time.
+BENCHMARK(BM_peak_month)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("large")
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_this_month_stats(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));

@@ -167,6 +167,26 @@ private slots:
         DatabaseManager::instance();
         check(QStringLiteral("after reopening"));
     }
+
+    // Rows written before their account row exists (only possible outside the dialogs) count for the
+    // account once it is there, and stop counting for the company when it moves away.
+    void rows_before_their_account() {
+        TempHome home;
+        auto& db = DatabaseManager::instance();
+        const qint64 firma = db.firma_ekle(QStringLiteral("Bir"));
+        const qint64 other = db.firma_ekle(QStringLiteral("İki"));
+        db.execute_update(QStringLiteral("INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar) "
+                                         "VALUES (1, '2024-01-01', 'BORC', 70)"));
+        QCOMPARE(db.toplam_istatistikler(firma).value("toplam_borc").toDouble(), 0.0);
+        const qint64 cari = db.cari_ekle(firma, QStringLiteral("C"), QStringLiteral("Ali"));
+        QCOMPARE(cari, 1);
+        QCOMPARE(db.toplam_istatistikler(firma).value("toplam_borc").toDouble(), 70.0);
+        QCOMPARE(db.get_top_debtors(firma).size(), 1);
+        db.execute_update(QStringLiteral("UPDATE cariler SET firma_id = ? WHERE id = ?"), {other, cari});
+        QCOMPARE(db.toplam_istatistikler(firma).value("toplam_borc").toDouble(), 0.0);
+        QCOMPARE(db.toplam_istatistikler(other).value("toplam_borc").toDouble(), 70.0);
+        QVERIFY(db.get_top_debtors(firma).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(DbTotalsTest)
