@@ -179,24 +179,35 @@ double median(std::vector<double> values) {
 using Floors = std::vector<std::pair<std::string, std::function<void()>>>;
 
 // Times ours and every floor in turn within each iteration, so that all see the same machine state.
-// The benchmark's own time is ours; the floors and ratios go to counters.
+// The benchmark's own time is ours; the floors and ratios go to counters. A short read runs once
+// untimed right before its timed run, so it does not pay for the caches that the one before it
+// pushed out (the plain grouped floors read the whole ledger); reads that take longer than that
+// effect, and writes (which pass a preparation instead), run once.
 void compare(benchmark::State& state, const std::function<void()>& ours, const Floors& floors,
              const std::function<void()>& before_each = {}) {
+    constexpr double kWarmBelow = 0.05;
+    const bool reads = !before_each;
+    std::vector<double> last(floors.size() + 1, 0.0);
+    const auto timed = [&](std::size_t slot, const std::function<void()>& fn) {
+        if (reads && last[slot] < kWarmBelow) {
+            fn();
+        }
+        const auto start = Clock::now();
+        fn();
+        last[slot] = seconds(Clock::now() - start);
+        return last[slot];
+    };
     std::vector<double> own;
     std::vector<std::vector<double>> theirs(floors.size());
     for (auto _ : state) {
         if (before_each) {
             before_each();
         }
-        auto start = Clock::now();
-        ours();
-        const double t = seconds(Clock::now() - start);
+        const double t = timed(0, ours);
         own.push_back(t);
         state.SetIterationTime(t);
         for (std::size_t i = 0; i < floors.size(); ++i) {
-            start = Clock::now();
-            floors[i].second();
-            theirs[i].push_back(seconds(Clock::now() - start));
+            theirs[i].push_back(timed(i + 1, floors[i].second));
         }
     }
     const double own_median = median(own);
@@ -248,9 +259,9 @@ BENCHMARK(BM_cari_listele)
 void BM_toplam_istatistikler(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));
     auto& db = DatabaseManager::instance();
-    Raw kept(ledger.raw, "SELECT COALESCE(SUM(t.toplam_borc), 0.0), COALESCE(SUM(t.toplam_alacak), 0.0), "
-                         "COALESCE(SUM(t.toplam_alacak), 0.0) - COALESCE(SUM(t.toplam_borc), 0.0) "
-                         "FROM cariler c JOIN cari_toplamlari t ON t.cari_id = c.id WHERE c.firma_id = ?");
+    Raw kept(ledger.raw, "SELECT COALESCE(SUM(toplam_borc), 0.0), COALESCE(SUM(toplam_alacak), 0.0), "
+                         "COALESCE(SUM(toplam_alacak), 0.0) - COALESCE(SUM(toplam_borc), 0.0) "
+                         "FROM cari_toplamlari WHERE firma_id = ?");
     Raw plain(ledger.raw, "SELECT COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0), "
                           "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0) "
                           "FROM hareketler h JOIN cariler c ON c.id = h.cari_id WHERE c.firma_id = ?");
@@ -275,20 +286,27 @@ void BM_monthly_stats(benchmark::State& state) {
     compare(state, [&] { benchmark::DoNotOptimize(db.get_monthly_transaction_stats(ledger.firma_id)); },
             {{"A", [&] { same.run(); }}});
 }
-BENCHMARK(BM_monthly_stats)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+// A full-ledger scan: a few samples even when each takes longer than the minimum time.
+BENCHMARK(BM_monthly_stats)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("large")
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_top_debtors(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));
     auto& db = DatabaseManager::instance();
     Raw same(ledger.raw, "SELECT c.unvan, t.toplam_borc - t.toplam_alacak AS bakiye "
-                         "FROM cariler c JOIN cari_toplamlari t ON t.cari_id = c.id "
-                         "WHERE c.firma_id = ? AND t.toplam_borc - t.toplam_alacak > 0 "
-                         "ORDER BY bakiye DESC LIMIT 10");
+                         "FROM cari_toplamlari t JOIN cariler c ON c.id = t.cari_id "
+                         "WHERE t.firma_id = ? AND t.toplam_borc - t.toplam_alacak > 0 "
+                         "ORDER BY bakiye DESC LIMIT ?");
     Raw plain(ledger.raw, "SELECT c.unvan, COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0) - "
                           "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0) "
                           "AS bakiye FROM cariler c LEFT JOIN hareketler h ON h.cari_id = c.id "
                           "WHERE c.firma_id = ? GROUP BY c.id HAVING bakiye > 0 ORDER BY bakiye DESC LIMIT 10");
-    same.bind(1, ledger.firma_id);
+    same.bind(1, ledger.firma_id).bind(2, sqlite3_int64(10));
     plain.bind(1, ledger.firma_id);
     compare(state, [&] { benchmark::DoNotOptimize(db.get_top_debtors(ledger.firma_id)); },
             {{"A", [&] { same.run(); }}, {"A_plain", [&] { plain.run(); }}});
@@ -304,7 +322,14 @@ void BM_peak_month(benchmark::State& state) {
     same.bind(1, ledger.firma_id);
     compare(state, [&] { benchmark::DoNotOptimize(db.get_peak_month(ledger.firma_id)); }, {{"A", [&] { same.run(); }}});
 }
-BENCHMARK(BM_peak_month)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+// A full-ledger scan: a few samples even when each takes longer than the minimum time.
+BENCHMARK(BM_peak_month)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("large")
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_this_month_stats(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));
@@ -312,7 +337,9 @@ void BM_this_month_stats(benchmark::State& state) {
     Raw same(ledger.raw, "SELECT COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0.0), "
                          "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0.0) "
                          "FROM hareketler h JOIN cariler c ON c.id = h.cari_id "
-                         "WHERE c.firma_id = ? AND strftime('%Y-%m', h.tarih) = strftime('%Y-%m', 'now')");
+                         "WHERE c.firma_id = ? AND h.tarih >= date('now', 'start of month') "
+                         "AND h.tarih < date('now', 'start of month', '+1 month') "
+                         "AND strftime('%Y-%m', h.tarih) = strftime('%Y-%m', 'now')");
     same.bind(1, ledger.firma_id);
     compare(state, [&] { benchmark::DoNotOptimize(db.get_this_month_stats(ledger.firma_id)); },
             {{"A", [&] { same.run(); }}});
@@ -422,6 +449,7 @@ void BM_totals_cost(benchmark::State& state) {
     std::function<void()> floor;
     switch (state.range(2)) {
     case 0:
+        before = [] {};
         ours = [&] { db.hareket_ekle(account, QStringLiteral("2026-06-01"), QStringLiteral("BORC"), 12.5); };
         floor = [&] { insert.run(); };
         break;

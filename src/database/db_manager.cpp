@@ -111,11 +111,15 @@ public:
 
     RowList fetch_all() {
         RowList rows;
+        // The same statement tends to return about as many rows as last time (the account list on
+        // every keystroke): reserving that many saves the list's regrowth.
+        rows.reserve(last_count_);
         int rc;
         while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
             rows.append(current_row());
         }
         finish(rc);
+        last_count_ = rows.size();
         return rows;
     }
 
@@ -202,6 +206,7 @@ private:
     QStringList names_;
     RowMap prototype_;
     std::vector<int> sorted_columns_;
+    qsizetype last_count_ = 0;
 };
 
 std::unique_ptr<DatabaseManager> DatabaseManager::shared_;
@@ -534,12 +539,10 @@ RowMap first_or(const RowList& rows, const RowMap& fallback) {
 } // namespace
 
 RowMap DatabaseManager::toplam_istatistikler(std::optional<qint64> firma_id) {
-    return execute_query(QStringLiteral("SELECT COALESCE(SUM(t.toplam_borc), 0.0) AS toplam_borc, "
-                                        "COALESCE(SUM(t.toplam_alacak), 0.0) AS toplam_alacak, "
-                                        "COALESCE(SUM(t.toplam_alacak), 0.0) - COALESCE(SUM(t.toplam_borc), 0.0) "
-                                        "AS net_bakiye "
-                                        "FROM cariler c JOIN cari_toplamlari t ON t.cari_id = c.id "
-                                        "WHERE c.firma_id = ?"),
+    return execute_query(QStringLiteral("SELECT COALESCE(SUM(toplam_borc), 0.0) AS toplam_borc, "
+                                        "COALESCE(SUM(toplam_alacak), 0.0) AS toplam_alacak, "
+                                        "COALESCE(SUM(toplam_alacak), 0.0) - COALESCE(SUM(toplam_borc), 0.0) "
+                                        "AS net_bakiye FROM cari_toplamlari WHERE firma_id = ?"),
                          {optional_id(firma_id)})
         .first();
 }
@@ -558,8 +561,8 @@ RowList DatabaseManager::get_monthly_transaction_stats(std::optional<qint64> fir
 
 RowList DatabaseManager::get_top_debtors(std::optional<qint64> firma_id, int limit) {
     return execute_query(QStringLiteral("SELECT c.unvan AS unvan, t.toplam_borc - t.toplam_alacak AS bakiye "
-                                        "FROM cariler c JOIN cari_toplamlari t ON t.cari_id = c.id "
-                                        "WHERE c.firma_id = ? AND t.toplam_borc - t.toplam_alacak > 0 "
+                                        "FROM cari_toplamlari t JOIN cariler c ON c.id = t.cari_id "
+                                        "WHERE t.firma_id = ? AND t.toplam_borc - t.toplam_alacak > 0 "
                                         "ORDER BY bakiye DESC LIMIT ?"),
                          {optional_id(firma_id), limit});
 }

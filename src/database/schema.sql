@@ -41,30 +41,33 @@ CREATE TABLE IF NOT EXISTS ayarlar (
 
 -- The account list is filtered by company and ordered by title.
 CREATE INDEX IF NOT EXISTS idx_cariler_firma_unvan ON cariler (firma_id, unvan);
--- Covers an account's sums and latest date, so its totals are recomputed from the index alone.
-CREATE INDEX IF NOT EXISTS idx_hareketler_cari_toplam ON hareketler (cari_id, islem_turu, tutar, tarih);
+-- Covers an account's sums and latest date, so its totals are recomputed from the index alone, and
+-- each account's date range for the monthly statistics.
+CREATE INDEX IF NOT EXISTS idx_hareketler_cari_toplam ON hareketler (cari_id, tarih, islem_turu, tutar);
 -- An account's transactions newest first (the row id breaks ties within a date).
 CREATE INDEX IF NOT EXISTS idx_hareketler_cari_tarih ON hareketler (cari_id, tarih);
--- The monthly statistics read a date range.
-CREATE INDEX IF NOT EXISTS idx_hareketler_tarih ON hareketler (tarih, islem_turu, tutar, cari_id);
 CREATE INDEX IF NOT EXISTS idx_ayarlar_anahtar ON ayarlar (anahtar);
 
 -- Each account's debt sum, credit sum and latest date, kept true by the triggers below so that the
 -- account list and the status bar do not aggregate the whole ledger on every keystroke. A change
 -- recomputes the account's sums from its own rows: a running total of added and subtracted
--- floating-point amounts would drift. An account without transactions has no row here.
+-- floating-point amounts would drift. An account without transactions has no row here. The owning
+-- company is repeated so the company-wide sums read this table alone; it is null while no account
+-- row has the id.
 CREATE TABLE IF NOT EXISTS cari_toplamlari (
     cari_id INTEGER PRIMARY KEY,
     toplam_borc REAL NOT NULL,
     toplam_alacak REAL NOT NULL,
-    son_islem TEXT
+    son_islem TEXT,
+    firma_id INTEGER
 );
 
 CREATE VIEW IF NOT EXISTS cari_toplam_hesabi AS
 SELECT cari_id,
        COALESCE(SUM(CASE WHEN islem_turu = 'BORC' THEN tutar END), 0) AS toplam_borc,
        COALESCE(SUM(CASE WHEN islem_turu IN ('ALACAK', 'TAHSILAT') THEN tutar END), 0) AS toplam_alacak,
-       MAX(tarih) AS son_islem
+       MAX(tarih) AS son_islem,
+       (SELECT firma_id FROM cariler WHERE cariler.id = hareketler.cari_id) AS firma_id
 FROM hareketler
 GROUP BY cari_id;
 
@@ -93,4 +96,15 @@ END;
 CREATE TRIGGER IF NOT EXISTS trg_cariler_toplam_sil AFTER DELETE ON cariler
 BEGIN
     DELETE FROM cari_toplamlari WHERE cari_id = OLD.id;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_cariler_toplam_ekle AFTER INSERT ON cariler
+BEGIN
+    UPDATE cari_toplamlari SET firma_id = NEW.firma_id WHERE cari_id = NEW.id;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_cariler_toplam_guncelle AFTER UPDATE OF id, firma_id ON cariler
+BEGIN
+    UPDATE cari_toplamlari SET firma_id = NULL WHERE cari_id = OLD.id;
+    UPDATE cari_toplamlari SET firma_id = NEW.firma_id WHERE cari_id = NEW.id;
 END;
