@@ -424,9 +424,12 @@ void MainWindowTest::load_failure_keeps_rows_and_sorting_off() {
              qPrintable(prompts.last().text));
     QCOMPARE(window.model->rowCount(), 1);
     QVERIFY(!window.table->isSortingEnabled());
+    // The totals cannot be read either: the message falls back to "Hazır".
+    db.execute_update(QStringLiteral("ALTER TABLE cari_toplamlari RENAME TO cari_toplamlari_eski"));
     window.update_status_bar();
     QCOMPARE(window.status_bar->currentMessage(), QStringLiteral("Hazır"));
 
+    db.execute_update(QStringLiteral("ALTER TABLE cari_toplamlari_eski RENAME TO cari_toplamlari"));
     db.execute_update(QStringLiteral("ALTER TABLE cariler_eski RENAME TO cariler"));
     window.load_cariler();
     QVERIFY(window.table->isSortingEnabled());
