@@ -277,6 +277,44 @@ private slots:
         QCOMPARE(unvanlar(), (QStringList{"Eski", "Sonra"}));
         QCOMPARE(DatabaseManager::instance().cari_getir(sonra)->value("bakiye").toDouble(), -5.0);
     }
+
+    void restore_of_an_earlier_version_backup() {
+        TempHome home;
+        seed_ledger({QStringLiteral("Eski")});
+        auto& db = DatabaseManager::instance();
+        const auto [backed_up, backup] = BackupManager(home.db_path()).yedek_al();
+        QVERIFY(backed_up);
+        // What an earlier version left: the ledger tables without the account totals kept beside them.
+        {
+            sqlite3* old = nullptr;
+            QCOMPARE(sqlite3_open_v2(backup.toUtf8().constData(), &old, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(old,
+                               "SELECT type, name FROM sqlite_master WHERE name LIKE 'trg_%' OR name LIKE "
+                               "'cari_toplam%' ORDER BY type = 'table'",
+                               -1, &st, nullptr);
+            QStringList drops;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                drops << QStringLiteral("DROP %1 %2;")
+                             .arg(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                  reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            }
+            sqlite3_finalize(st);
+            QCOMPARE(sqlite3_exec(old, drops.join(' ').toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(old);
+        }
+        db.cari_ekle(1, QStringLiteral("Y"), QStringLiteral("Yeni"));
+
+        const auto [ok, message] = BackupManager(home.db_path()).geri_yukle(backup);
+        QVERIFY2(ok, qPrintable(message));
+
+        // The running program reads the restored ledger with its balances, and keeps them as it writes.
+        QCOMPARE(unvanlar(), (QStringList{"Eski"}));
+        QCOMPARE(db.cari_listele(1).first().value("bakiye").toDouble(), 199.0 * 200 / 2);
+        db.hareket_ekle(1, QStringLiteral("2024-02-01"), QStringLiteral("TAHSILAT"), 900);
+        QCOMPARE(db.toplam_istatistikler(1).value("net_bakiye").toDouble(), 900.0 - 199.0 * 200 / 2);
+        QCOMPARE(scalar(home.db_path(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+    }
 };
 
 QTEST_MAIN(BackupManagerTest)

@@ -1,5 +1,7 @@
 #include "utils/backup_manager.h"
 
+#include "database/db_manager.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -218,6 +220,9 @@ std::pair<bool, QString> BackupManager::geri_yukle(const QString& backup_path) {
 
         // From here a failure leaves the safety copy beside the ledger: it holds the ledger as it was.
         sqlite_copy(backup_path, db_path_, SQLITE_OPEN_READWRITE);
+        // A backup made by an earlier version lacks what this one keeps beside the ledger (the account
+        // totals among them): the restored file gets this version's schema before anything reads it.
+        DatabaseManager::apply_schema_to(db_path_);
         copy_metadata(backup_path, db_path_);
 
         if (!QFile::remove(safety)) {
