@@ -375,18 +375,23 @@ private slots:
         QTest::addColumn<QString>("file_name");
         QTest::addColumn<QString>("copy_name");
         QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("read_only");
         QTest::newRow("capital extension kept")
-            << QStringLiteral("Logo.PNG") << QStringLiteral("firma_1.PNG") << QByteArray("PNG");
-        QTest::newRow("no extension") << QStringLiteral("logo") << QStringLiteral("firma_1") << QByteArray("PNG");
+            << QStringLiteral("Logo.PNG") << QStringLiteral("firma_1.PNG") << QByteArray("PNG") << false;
+        QTest::newRow("no extension") << QStringLiteral("logo") << QStringLiteral("firma_1") << QByteArray("PNG")
+                                      << false;
         QTest::newRow("last extension only")
-            << QStringLiteral("marka.v2.jpg") << QStringLiteral("firma_1.jpg") << QByteArray("JPG");
-        QTest::newRow("Turkish folder and name")
-            << QStringLiteral("Şirket Görselleri/logo ı.bmp") << QStringLiteral("firma_1.bmp") << QByteArray("BMP");
+            << QStringLiteral("marka.v2.jpg") << QStringLiteral("firma_1.jpg") << QByteArray("JPG") << false;
+        QTest::newRow("Turkish folder and name") << QStringLiteral("Şirket Görselleri/logo ı.bmp")
+                                                 << QStringLiteral("firma_1.bmp") << QByteArray("BMP") << false;
+        QTest::newRow("read-only file") << QStringLiteral("logo.png") << QStringLiteral("firma_1.png")
+                                        << QByteArray("PNG") << true;
     }
     void logo_is_copied() {
         QFETCH(QString, file_name);
         QFETCH(QString, copy_name);
         QFETCH(QByteArray, format);
+        QFETCH(bool, read_only);
         Wizard w;
         QTemporaryDir pictures;
         const QString source = QDir(pictures.path()).filePath(file_name);
@@ -397,6 +402,10 @@ private slots:
             QFile file(source);
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(old_time, QFileDevice::FileModificationTime));
+        }
+        if (read_only) {
+            QVERIFY(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::ReadUser |
+                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther));
         }
 
         w.next();
@@ -425,6 +434,40 @@ private slots:
         QVERIFY(original.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
         QCOMPARE(copied.readAll(), original.readAll());
         QCOMPARE(QFileInfo(copy).lastModified().toSecsSinceEpoch(), old_time.toSecsSinceEpoch());
+        QCOMPARE(QFileInfo(copy).permissions(), QFileInfo(source).permissions());
+    }
+
+    // A logo chosen from the logos folder itself (left there by an earlier ledger) is neither deleted by
+    // the copy onto itself nor by a finish that fails.
+    void logo_already_in_place_is_kept() {
+        Wizard w;
+        QVERIFY(QDir().mkpath(w.logos_folder()));
+        const QString logo = make_image(QDir(w.logos_folder()).filePath(QStringLiteral("firma_1.png")), 64, 64);
+        QFile file(logo);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        file.close();
+        DatabaseManager& db = DatabaseManager::instance();
+        w.next();
+        w.named<QLineEdit>(QStringLiteral("Firma Adı"))->setText(QStringLiteral("Demo"));
+        w.next();
+        w.choose_logo(logo);
+        w.next();
+        w.set_passwords(QStringLiteral("gizli1"), QStringLiteral("gizli1"));
+
+        db.execute_update(QStringLiteral("CREATE TRIGGER disk_full BEFORE INSERT ON ayarlar "
+                                         "BEGIN SELECT RAISE(ABORT, 'disk dolu'); END"));
+        w.next();
+        QCOMPARE(w.prompts.last().kind, prompts::Kind::Critical);
+        QVERIFY(QFileInfo::exists(logo));
+
+        db.execute_update(QStringLiteral("DROP TRIGGER disk_full"));
+        w.next();
+        QCOMPARE(w.dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(db.firma_getir()->value(QStringLiteral("logo_yolu")).toString(), logo);
+        QCOMPARE(QDir(w.logos_folder()).entryList(QDir::Files), QStringList{QStringLiteral("firma_1.png")});
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
     }
 
     void failed_logo_choice_keeps_the_previous_one() {

@@ -371,6 +371,11 @@ QString SetupWizard::logo_kopyala(qint64 firma_id) const {
     const QString suffix = source.suffix();
     const QString target = QDir(logos).filePath(QStringLiteral("firma_") + QString::number(firma_id) +
                                                 (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix));
+    if (QFileInfo(target) == source) {
+        // Chosen from the logos folder itself (left there by an earlier ledger): it is already in place,
+        // and removing the old copy first would delete it.
+        return target;
+    }
     if (QFileInfo::exists(target)) {
         QFile::remove(target);
     }
@@ -378,10 +383,17 @@ QString SetupWizard::logo_kopyala(qint64 firma_id) const {
     if (!copy_source.copy(target)) {
         throw std::runtime_error((QStringLiteral("Logo kopyalanamadı: ") + copy_source.errorString()).toStdString());
     }
+    // The copy keeps the source's permission bits; a read-only one is made writable just long enough to
+    // take the source's modification time. The "user" bits describe the running user, not the file.
     QFile copied(target);
+    const QFileDevice::Permissions permissions =
+        source.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    copied.setPermissions(permissions | QFileDevice::WriteOwner);
     if (copied.open(QIODevice::ReadWrite)) {
         copied.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
+        copied.close();
     }
+    copied.setPermissions(permissions);
     return target;
 }
 
@@ -407,8 +419,12 @@ void SetupWizard::kurulumu_tamamla() {
                 db.firma_ekle(firma_adi_input_->text().trimmed(), optional_text(yetkili_input_->text()),
                               optional_text(telefon_input_->text()), optional_text(adres_input_->toPlainText()));
             if (logo_path_) {
-                copied_logo = logo_kopyala(firma_id);
-                db.firma_guncelle(firma_id, {{QStringLiteral("logo_yolu"), copied_logo}});
+                const QString logo = logo_kopyala(firma_id);
+                // Only a copy made here is removed again when the finish fails, never the chosen file.
+                if (QFileInfo(logo) != QFileInfo(*logo_path_)) {
+                    copied_logo = logo;
+                }
+                db.firma_guncelle(firma_id, {{QStringLiteral("logo_yolu"), logo}});
             }
             db.ayar_kaydet(QStringLiteral("master_password"), hash_password(password), firma_id);
             db.ayar_kaydet(QStringLiteral("dark_mode"), QStringLiteral("0"), firma_id);
