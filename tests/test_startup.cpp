@@ -73,6 +73,23 @@ struct Start {
         DatabaseManager::close();
     }
 
+    // What the start showed first, and the look in force then; that window is closed at once.
+    struct FirstWindow {
+        int code = -1;
+        QString kind;
+        QString sheet;
+    };
+    FirstWindow close_first_window() {
+        FirstWindow first;
+        when_modal_opens([&first](QWidget* modal) {
+            first.kind = QString::fromLatin1(modal->metaObject()->className());
+            first.sheet = qApp->styleSheet();
+            modal->close();
+        });
+        first.code = run();
+        return first;
+    }
+
     qint64 settings_count() const {
         return DatabaseManager::instance()
             .execute_query(QStringLiteral("SELECT COUNT(*) AS n FROM ayarlar"))
@@ -129,17 +146,11 @@ class StartupTest final : public QObject {
 private slots:
     void new_database_shows_the_wizard_in_the_light_look() {
         Start start;
-        QString kind;
-        QString sheet;
-        when_modal_opens([&](QWidget* modal) {
-            kind = QString::fromLatin1(modal->metaObject()->className());
-            sheet = qApp->styleSheet();
-            modal->close();
-        });
-        QCOMPARE(start.run(), 0);
+        const Start::FirstWindow first = start.close_first_window();
+        QCOMPARE(first.code, 0);
         QVERIFY(!start.timed_out);
-        QCOMPARE(kind, QStringLiteral("SetupWizard"));
-        QCOMPARE(sheet, get_theme_stylesheet(false));
+        QCOMPARE(first.kind, QStringLiteral("SetupWizard"));
+        QCOMPARE(first.sheet, get_theme_stylesheet(false));
         QCOMPARE(start.prompts.count(), 0);
 
         QVERIFY(QFile::exists(start.home.db_path()));
@@ -149,6 +160,12 @@ private slots:
         QCOMPARE(tables.size(), 4);
         QCOMPARE(start.settings_count(), 0);
         QVERIFY(!DatabaseManager::instance().firma_getir());
+
+        // The next start, on the same file, shows the wizard again.
+        DatabaseManager::close();
+        const Start::FirstWindow again = start.close_first_window();
+        QCOMPARE(again.code, 0);
+        QCOMPARE(again.kind, QStringLiteral("SetupWizard"));
     }
 
     // The whole first run: wizard, login at once (showing the logo just chosen), main window, exit 0.
@@ -213,17 +230,11 @@ private slots:
         QFETCH(bool, dark);
         Start start;
         start.complete_setup(hash_password(kPassword), QStringLiteral("lumarix"), dark_mode);
-        QString kind;
-        QString sheet;
-        when_modal_opens([&](QWidget* modal) {
-            kind = QString::fromLatin1(modal->metaObject()->className());
-            sheet = qApp->styleSheet();
-            modal->close();
-        });
-        QCOMPARE(start.run(), 0);
+        const Start::FirstWindow first = start.close_first_window();
+        QCOMPARE(first.code, 0);
         QVERIFY(!start.timed_out);
-        QCOMPARE(kind, QStringLiteral("LoginDialog"));
-        QCOMPARE(sheet, get_theme_stylesheet(dark));
+        QCOMPARE(first.kind, QStringLiteral("LoginDialog"));
+        QCOMPARE(first.sheet, get_theme_stylesheet(dark));
         QCOMPARE(start.prompts.count(), 0);
     }
 
