@@ -317,6 +317,23 @@ void MainWindowTest::deletes_only_after_yes() {
     window.cari_sil();
     QVERIFY(db.cari_getir(ali));
 
+    // A deletion the store refuses is reported, keeps the account and leaves the list as it was.
+    db.execute_update(QStringLiteral("CREATE TRIGGER silme_kilitli BEFORE DELETE ON hareketler "
+                                     "BEGIN SELECT RAISE(ABORT, 'silme kilitli'); END"));
+    const qint64 later = add_cari(firma, QStringLiteral("C1"), QStringLiteral("Cem"));
+    prompts.answer_button(QMessageBox::Yes);
+    window.cari_sil();
+    QCOMPARE(prompts.last().kind, prompts::Kind::Critical);
+    QCOMPARE(prompts.last().title, QStringLiteral("Hata"));
+    QCOMPARE(prompts.last().parent, &window);
+    QVERIFY2(prompts.last().text.startsWith(QStringLiteral("Cari silinirken hata:\n")) &&
+                 prompts.last().text.endsWith(QStringLiteral("silme kilitli")),
+             qPrintable(prompts.last().text));
+    QVERIFY(db.cari_getir(ali));
+    QCOMPARE(window.model->rowCount(), 2);
+    db.execute_update(QStringLiteral("DROP TRIGGER silme_kilitli"));
+    db.cari_sil(later);
+
     prompts.answer_button(QMessageBox::Yes);
     window.cari_sil();
     QCOMPARE(prompts.last().kind, prompts::Kind::Information);

@@ -66,6 +66,13 @@ QStringList list_row(const MainWindow& window, const QString& kod) {
     return {};
 }
 
+// Confirms the warning, chooses the year and runs the command.
+void run_carry_over(MainWindow& window, ScriptedPrompts& prompts, const QString& year) {
+    prompts.answer_button(QMessageBox::Yes);
+    prompts.answer_value(year);
+    window.yil_devri_baslat();
+}
+
 qint64 rows_in_file(const QString& path, const char* table) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -127,10 +134,8 @@ private slots:
         window.search_input->setText(QStringLiteral("Borçlu"));
         ScriptedPrompts prompts;
         const QString year = QString::number(QDate::currentDate().year() - 1);
-        prompts.answer_button(QMessageBox::Yes);
-        prompts.answer_value(year);
 
-        window.yil_devri_baslat();
+        run_carry_over(window, prompts, year);
 
         // A backup of the ledger as it was before the carry-over.
         const QStringList taken = backups(home);
@@ -174,14 +179,17 @@ private slots:
         blocker.close();
         MainWindow window;
         ScriptedPrompts prompts;
-        prompts.answer_button(QMessageBox::Yes);
-        prompts.answer_value(QString::number(QDate::currentDate().year()));
 
-        window.yil_devri_baslat();
+        run_carry_over(window, prompts, QString::number(QDate::currentDate().year()));
 
-        QCOMPARE(prompts.last().kind, prompts::Kind::Critical);
+        // The backup manager reported its failure: a warning, not a critical box.
+        QCOMPARE(prompts.last().kind, prompts::Kind::Warning);
         QCOMPARE(prompts.last().title, QStringLiteral("Hata"));
-        QVERIFY(prompts.last().text.contains(QStringLiteral("Yedekleme hatası: ")));
+        QCOMPARE(prompts.last().parent, &window);
+        QVERIFY2(prompts.last().text.startsWith(
+                     QStringLiteral("Devir öncesi yedek alınamadığı için devir işlemi yapılmadı:\nYedekleme hatası: ")),
+                 qPrintable(prompts.last().text));
+        QCOMPARE(prompts.count(), 3);
         QCOMPARE(count_rows(QStringLiteral("hareketler")), 5);
         QCOMPARE(count_rows(QStringLiteral("hareketler_arsiv")), 0);
     }
@@ -194,10 +202,8 @@ private slots:
                            "BEGIN SELECT RAISE(ABORT, 'arsiv kilitli'); END"));
         MainWindow window;
         ScriptedPrompts prompts;
-        prompts.answer_button(QMessageBox::Yes);
-        prompts.answer_value(QString::number(QDate::currentDate().year()));
 
-        window.yil_devri_baslat();
+        run_carry_over(window, prompts, QString::number(QDate::currentDate().year()));
 
         QCOMPARE(prompts.last().kind, prompts::Kind::Critical);
         QCOMPARE(prompts.last().text, QStringLiteral("Devir işlemi sırasında hata oluştu:\n"

@@ -209,17 +209,18 @@ void MainWindow::cari_detay_ac() {
 }
 
 void MainWindow::yeni_cari_ekle() {
-    CariDialog dialog(firma_id, std::nullopt, this);
-    if (dialog.exec() == QDialog::Accepted) {
-        load_cariler();
-    }
+    cari_dialog_ac(std::nullopt);
 }
 
 void MainWindow::cari_duzenle() {
     const std::optional<qint64> cari_id = get_selected_cari_id();
-    if (!cari_id) {
-        return;
+    if (cari_id) {
+        cari_dialog_ac(cari_id);
     }
+}
+
+// The dialog ends accepted only once the account is stored: only then has the list changed.
+void MainWindow::cari_dialog_ac(std::optional<qint64> cari_id) {
     CariDialog dialog(firma_id, cari_id, this);
     if (dialog.exec() == QDialog::Accepted) {
         load_cariler();

@@ -49,6 +49,8 @@ private:
     QHBoxLayout* create_top_bar();
     void create_menu_bar();
     void load_logo();
+    // New account without an id, else edits that account.
+    void cari_dialog_ac(std::optional<qint64> cari_id);
 
     DatabaseManager* db = nullptr;
     std::optional<RowMap> firma;

@@ -26,8 +26,9 @@ void MainWindow::yil_devri_baslat() {
     // The carry-over cannot be undone: it runs only once a backup of the ledger exists.
     const auto [backed_up, backup] = BackupManager(DatabaseManager::_get_db_path()).yedek_al();
     if (!backed_up) {
-        prompts::critical(this, QStringLiteral("Hata"),
-                          QStringLiteral("Devir öncesi yedek alınamadığı için devir işlemi yapılmadı:\n") + backup);
+        // The backup manager only reports its failure, so the box is a warning, as in the settings dialog.
+        prompts::warning(this, QStringLiteral("Hata"),
+                         QStringLiteral("Devir öncesi yedek alınamadığı için devir işlemi yapılmadı:\n") + backup);
         return;
     }
     try {
