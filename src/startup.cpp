@@ -9,8 +9,21 @@
 #include "utils/security.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace {
+
+// Qt's own texts (the Yes and No of a question, the file dialog, the calendar) in Turkish too.
+void install_qt_translation() {
+    static QTranslator translator;
+    static const bool installed =
+        translator.load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(&translator);
+    Q_UNUSED(installed);
+}
 
 // Ledgers set up before the recovery phrase became a setting get the phrase they always had, once.
 void store_missing_recovery_phrase(DatabaseManager& db) {
@@ -28,6 +41,7 @@ void store_missing_recovery_phrase(DatabaseManager& db) {
 } // namespace
 
 int run_startup() {
+    install_qt_translation();
     try {
         DatabaseManager& db = DatabaseManager::instance();
 

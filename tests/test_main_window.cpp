@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTableView>
 #include <QtTest>
 
@@ -493,6 +494,12 @@ void MainWindowTest::menus_and_about() {
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Passing over a menu entry (it has no status tip) leaves the totals in the status bar.
+    const QString totals = window.status_bar->currentMessage();
+    QStatusTipEvent empty_tip{QString()};
+    QCoreApplication::sendEvent(window.menuBar(), &empty_tip);
+    QCOMPARE(window.status_bar->currentMessage(), totals);
+
     window.menuBar()->actions()[0]->menu()->actions()[0]->trigger();
     QVERIFY(!window.isVisible());
     QCOMPARE(prompts.count(), 1); // no question before closing

@@ -166,6 +166,10 @@ private slots:
         const Start::FirstWindow again = start.close_first_window();
         QCOMPARE(again.code, 0);
         QCOMPARE(again.kind, QStringLiteral("SetupWizard"));
+
+        // Qt's own texts (the buttons of a question among them) speak Turkish from the start on.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Evet"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Hayır"));
     }
 
     // The whole first run: wizard, login at once (showing the logo just chosen), main window, exit 0.

@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -184,6 +185,15 @@ void MainWindow::update_status_bar() {
     } catch (const std::exception&) {
         status_bar->showMessage(QStringLiteral("Hazır"));
     }
+}
+
+bool MainWindow::event(QEvent* event) {
+    // Menu entries carry no status tip; passing over one would otherwise wipe the totals from the
+    // status bar until the next reload.
+    if (event->type() == QEvent::StatusTip && static_cast<QStatusTipEvent*>(event)->tip().isEmpty()) {
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void MainWindow::show_context_menu(const QPoint& position) {

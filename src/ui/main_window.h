@@ -44,6 +44,9 @@ public:
     CariTableModel* model = nullptr;
     QStatusBar* status_bar = nullptr;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void setup_ui();
     QHBoxLayout* create_top_bar();
