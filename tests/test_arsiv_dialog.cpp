@@ -148,6 +148,8 @@ private slots:
                                            << "Elle" << 1;
         QTest::newRow("leading blanks") << "   2024   Yılı Devir Bakiyesi"
                                         << "2024" << 2;
+        QTest::newRow("no-break space after the year")
+            << QStringLiteral("2024\u00a0Yılı Devir Bakiyesi") << "2024" << 2;
     }
     void carry_over_row_leads_to_the_viewer() {
         QFETCH(QString, description);

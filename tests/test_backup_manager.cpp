@@ -29,6 +29,11 @@ void set_mtime(const QString& path, const QDateTime& when) {
     QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
+// The file's own owner, group and other bits (the *User flags are the current user's access).
+QFile::Permissions mode(const QString& path) {
+    return QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
 // One statement on a fresh connection of its own; the first column of the first row.
 QString scalar(const QString& path, const char* sql) {
     sqlite3* db = nullptr;
@@ -105,7 +110,7 @@ private slots:
         QVERIFY(qAbs(stamp.secsTo(QDateTime::currentDateTime())) < 5);
         QCOMPARE(bytes(path), bytes(db_path));
         QCOMPARE(info.lastModified().toSecsSinceEpoch(), three_days_ago.toSecsSinceEpoch());
-        QCOMPARE(info.permissions(), QFileInfo(db_path).permissions());
+        QCOMPARE(mode(path), mode(db_path));
         QCOMPARE(scalar(path, "SELECT unvan FROM cariler ORDER BY id DESC LIMIT 1"), QStringLiteral("Son yazılan"));
 
         const auto listed = manager.yedek_listele();
@@ -231,6 +236,37 @@ private slots:
         QCOMPARE(QFileInfo(home.db_path()).lastModified(), ledger_time);
         QVERIFY(safety_copies(home).isEmpty());
         QCOMPARE(unvanlar(), (QStringList{"Ali", "Veli"}));
+    }
+
+    // Read-only files copy like any other: the copy gets the times first, then the read-only bits.
+    void read_only_sources() {
+        TempHome home;
+        seed_ledger({QStringLiteral("Ali")});
+        BackupManager manager(home.db_path());
+        const auto [backed_up, backup] = manager.yedek_al();
+        QVERIFY(backed_up);
+        const QFile::Permissions read_only = QFile::ReadOwner | QFile::ReadGroup;
+        const QDateTime backup_time = QDateTime::currentDateTime().addDays(-5);
+        set_mtime(backup, backup_time);
+        QVERIFY(QFile::setPermissions(backup, read_only));
+        DatabaseManager::instance().cari_ekle(1, QStringLiteral("Y"), QStringLiteral("Yeni"));
+
+        const auto [ok, message] = manager.geri_yukle(backup);
+        QVERIFY2(ok, qPrintable(message));
+        QVERIFY(safety_copies(home).isEmpty());
+        QCOMPARE(unvanlar(), (QStringList{"Ali"}));
+        QCOMPARE(QFileInfo(home.db_path()).lastModified().toSecsSinceEpoch(), backup_time.toSecsSinceEpoch());
+        QCOMPARE(mode(home.db_path()), read_only);
+
+        // The ledger is read-only now; a backup of it still succeeds with its time and bits.
+        const auto [again, copy] = manager.yedek_al();
+        QVERIFY2(again, qPrintable(copy));
+        QCOMPARE(QFileInfo(copy).lastModified().toSecsSinceEpoch(), backup_time.toSecsSinceEpoch());
+        QCOMPARE(mode(copy), read_only);
+        QCOMPARE(bytes(copy), bytes(home.db_path()));
+        for (const QString& path : {home.db_path(), backup, copy}) {
+            QFile::setPermissions(path, read_only | QFile::WriteOwner);
+        }
     }
 
     // The open shared connection sees the restored ledger and keeps it sound when it writes.

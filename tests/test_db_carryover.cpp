@@ -227,6 +227,35 @@ private slots:
         QCOMPARE(again.cari_getir(b)->value("bakiye").toDouble(), -7.0);
     }
 
+    // Called inside a running transaction it cannot begin its own: it fails without touching the
+    // caller's transaction, which goes on and commits, and later transactions still roll back whole.
+    void inside_a_transaction_leaves_it_alone() {
+        TempHome home;
+        auto& db = DatabaseManager::instance();
+        const qint64 cari =
+            db.cari_ekle(db.firma_ekle(QStringLiteral("Firma")), QStringLiteral("C"), QStringLiteral("Ali"));
+        QString message;
+        db.in_transaction([&] {
+            db.hareket_ekle(cari, QStringLiteral("2024-01-01"), QStringLiteral("BORC"), 10);
+            try {
+                db.yil_devri_yap(QStringLiteral("2024"));
+            } catch (const DatabaseError& error) {
+                message = error.message();
+            }
+            db.hareket_ekle(cari, QStringLiteral("2024-01-02"), QStringLiteral("TAHSILAT"), 4);
+        });
+        QVERIFY2(message.startsWith(QStringLiteral("Devir işlemi hatası: ")), qPrintable(message));
+        QCOMPARE(db.hareket_listele(cari).size(), 2);
+        QVERIFY(dump(db, QStringLiteral("hareketler_arsiv")).isEmpty());
+        QCOMPARE(db.cari_getir(cari)->value("bakiye").toDouble(), 6.0);
+
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.in_transaction([&] {
+            db.hareket_ekle(cari, QStringLiteral("2024-01-03"), QStringLiteral("BORC"), 1);
+            db.execute_update(QStringLiteral("INSERT INTO yok (a) VALUES (1)"));
+        }));
+        QCOMPARE(db.hareket_listele(cari).size(), 2);
+    }
+
     // A lock held by another connection makes the carry-over fail cleanly, not half-done.
     void locked_database() {
         TempHome home;

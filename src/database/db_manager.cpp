@@ -601,8 +601,11 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
     };
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const QString aciklama = donem_yili + QStringLiteral(" Yılı Devir Bakiyesi");
+    // Only a transaction this call began is rolled back: a failed BEGIN leaves the caller's own alone.
+    bool begun = false;
     try {
         run_script(QStringLiteral("BEGIN IMMEDIATE"));
+        begun = true;
         ++transaction_depth_;
         // The totals triggers are set aside while the period is emptied and rebuilt once at the end.
         for (const RowMap& trigger : run_query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' "
@@ -637,11 +640,11 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
         --transaction_depth_;
         return true;
     } catch (const std::exception& failure) {
-        if (transaction_depth_ > 0) {
+        if (begun) {
             --transaction_depth_;
-        }
-        if (!sqlite3_get_autocommit(db_)) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (!sqlite3_get_autocommit(db_)) {
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
         }
         throw DatabaseError(kCarryOverPrefix + QString::fromUtf8(failure.what()));
     }

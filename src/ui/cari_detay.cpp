@@ -193,19 +193,20 @@ void CariDetayDialog::refresh() {
     update_balance_labels();
 }
 
-void CariDetayDialog::add_hareket(const QString& islem_turu) {
-    HareketDialog dialog(cari_id, islem_turu, this);
+// New transaction without an id, edit mode with one; the window follows a successful store.
+void CariDetayDialog::run_hareket_dialog(const QString& islem_turu, std::optional<qint64> hareket_id) {
+    HareketDialog dialog(cari_id, islem_turu, this, hareket_id);
     if (dialog.exec() == QDialog::Accepted) {
         refresh();
     }
 }
 
 void CariDetayDialog::borc_ekle() {
-    add_hareket(QStringLiteral("BORC"));
+    run_hareket_dialog(QStringLiteral("BORC"));
 }
 
 void CariDetayDialog::tahsilat_ekle() {
-    add_hareket(QStringLiteral("TAHSILAT"));
+    run_hareket_dialog(QStringLiteral("TAHSILAT"));
 }
 
 void CariDetayDialog::edit_hareket(int row, int /*column*/) {
@@ -223,19 +224,17 @@ void CariDetayDialog::edit_hareket(int row, int /*column*/) {
             open_archive(aciklama);
             return;
         }
-        HareketDialog dialog(cari_id, hareket->value(QStringLiteral("islem_turu")).toString(), this, hareket_id);
-        if (dialog.exec() == QDialog::Accepted) {
-            refresh();
-        }
+        run_hareket_dialog(hareket->value(QStringLiteral("islem_turu")).toString(), hareket_id);
     } catch (const std::exception& e) {
         prompts::critical(this, QStringLiteral("Hata"),
                           error_text(QStringLiteral("Düzenleme penceresi açılamadı:"), e));
     }
 }
 
-// A carry-over row's description starts with the closed period ("2024 Yılı Devir Bakiyesi").
+// A carry-over row's description starts with the closed period ("2024 Yılı Devir Bakiyesi"). Any
+// Unicode white space separates words (a hand-typed no-break space too), not only the ASCII blanks.
 void CariDetayDialog::open_archive(const QString& aciklama) {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     const QString donem = aciklama.split(blanks, Qt::SkipEmptyParts).value(0);
     ArsivHareketDialog dialog(cari_id, donem, this);
     dialog.exec();
@@ -273,10 +272,7 @@ void CariDetayDialog::hareket_duzenle() {
             return;
         }
         // Every row opens the form here, carry-over rows too; only the double click leads to the archive.
-        HareketDialog dialog(cari_id, hareket->value(QStringLiteral("islem_turu")).toString(), this, *hareket_id);
-        if (dialog.exec() == QDialog::Accepted) {
-            refresh();
-        }
+        run_hareket_dialog(hareket->value(QStringLiteral("islem_turu")).toString(), hareket_id);
     } catch (const std::exception& e) {
         prompts::critical(this, QStringLiteral("Hata"), error_text(QStringLiteral("Hareket düzenleme hatası:"), e));
     }

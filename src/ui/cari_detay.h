@@ -41,7 +41,7 @@ private:
     void setup_ui();
     QGroupBox* create_info_box();
     void update_balance_labels();
-    void add_hareket(const QString& islem_turu);
+    void run_hareket_dialog(const QString& islem_turu, std::optional<qint64> hareket_id = std::nullopt);
     void open_archive(const QString& aciklama);
 
     DatabaseManager& db;

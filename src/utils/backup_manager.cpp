@@ -74,19 +74,27 @@ bool uses_wal(const QString& path) {
     return header.size() == 20 && (header.at(18) == 2 || header.at(19) == 2);
 }
 
-// The target gets the source's times and permission bits.
+// The file's own mode bits. The *User flags describe the current user's access (root may write
+// anything) and would be written back as owner bits.
+QFile::Permissions mode_bits(const QFileInfo& info) {
+    return info.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+// The target gets the source's times and permission bits. The times go first, through a read-only
+// handle: a read-only source (a backup the operator protected) makes the target read-only as well.
 void copy_metadata(const QString& source, const QString& target) {
     const QFileInfo info(source);
     const QDateTime modified = info.lastModified();
     const QDateTime accessed = info.lastRead();
     QFile file(target);
-    if (!file.setPermissions(info.permissions())) {
-        throw std::runtime_error(QStringLiteral("İzinler aktarılamadı: %1").arg(file.errorString()).toStdString());
-    }
-    if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(modified, QFileDevice::FileModificationTime) ||
+    if (!file.open(QIODevice::ReadOnly) || !file.setFileTime(modified, QFileDevice::FileModificationTime) ||
         !file.setFileTime(accessed, QFileDevice::FileAccessTime)) {
         throw std::runtime_error(
             QStringLiteral("Dosya zamanları aktarılamadı: %1").arg(file.errorString()).toStdString());
+    }
+    file.close();
+    if (!file.setPermissions(mode_bits(info))) {
+        throw std::runtime_error(QStringLiteral("İzinler aktarılamadı: %1").arg(file.errorString()).toStdString());
     }
 }
 
