@@ -256,13 +256,14 @@ private slots:
         QVERIFY(safety_copies(home).isEmpty());
         QCOMPARE(unvanlar(), (QStringList{"Ali"}));
         QCOMPARE(QFileInfo(home.db_path()).lastModified().toSecsSinceEpoch(), backup_time.toSecsSinceEpoch());
-        QCOMPARE(mode(home.db_path()), read_only);
+        // The ledger keeps its owner's right to write, so the next start opens it.
+        QCOMPARE(mode(home.db_path()), read_only | QFile::WriteOwner);
 
-        // The ledger is read-only now; a backup of it still succeeds with its time and bits.
+        // A backup of it succeeds with its time and bits.
         const auto [again, copy] = manager.yedek_al();
         QVERIFY2(again, qPrintable(copy));
         QCOMPARE(QFileInfo(copy).lastModified().toSecsSinceEpoch(), backup_time.toSecsSinceEpoch());
-        QCOMPARE(mode(copy), read_only);
+        QCOMPARE(mode(copy), read_only | QFile::WriteOwner);
         QCOMPARE(bytes(copy), bytes(home.db_path()));
         for (const QString& path : {home.db_path(), backup, copy}) {
             QFile::setPermissions(path, read_only | QFile::WriteOwner);

@@ -232,6 +232,11 @@ std::pair<bool, QString> BackupManager::geri_yukle(const QString& backup_path) {
         // totals among them): the restored file gets this version's schema before anything reads it.
         DatabaseManager::apply_schema_to(db_path_);
         copy_metadata(backup_path, db_path_);
+        // A backup the operator write-protected must not leave the ledger itself read-only: the next
+        // start could not open it.
+        if (!QFile::setPermissions(db_path_, mode_bits(QFileInfo(db_path_)) | QFile::WriteOwner)) {
+            throw std::runtime_error(QStringLiteral("İzinler aktarılamadı: %1").arg(db_path_).toStdString());
+        }
 
         if (!QFile::remove(safety)) {
             throw std::runtime_error(QStringLiteral("Geçici yedek silinemedi: %1").arg(safety).toStdString());
