@@ -229,6 +229,11 @@ const char* const kKeptList = "SELECT c.*, COALESCE(t.toplam_borc, 0.0) - COALES
                               "WHERE c.firma_id = ?1 ";
 const char* const kSearch = "AND (c.unvan LIKE '%' || ?2 || '%' OR c.cari_kodu LIKE '%' || ?2 || '%') ";
 
+// Each read is measured on the shop-size ledger (large:0) and the large one (large:1), in milliseconds.
+void on_both_ledgers(benchmark::internal::Benchmark* bench) {
+    bench->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 void BM_cari_listele(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));
     const bool searching = state.range(1) != 0;
@@ -272,7 +277,7 @@ void BM_toplam_istatistikler(benchmark::State& state) {
     compare(state, [&] { benchmark::DoNotOptimize(db.toplam_istatistikler(ledger.firma_id)); },
             {{"A", [&] { kept.run(); }}, {"A_plain", [&] { plain.run(); }}, {"accounts", [&] { accounts.run(); }}});
 }
-BENCHMARK(BM_toplam_istatistikler)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_toplam_istatistikler)->Apply(on_both_ledgers);
 
 void BM_monthly_stats(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));
@@ -287,13 +292,7 @@ void BM_monthly_stats(benchmark::State& state) {
             {{"A", [&] { same.run(); }}});
 }
 // A full-ledger scan: a few samples even when each takes longer than the minimum time.
-BENCHMARK(BM_monthly_stats)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("large")
-    ->UseManualTime()
-    ->MinTime(1.0)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_monthly_stats)->Apply(on_both_ledgers)->MinTime(1.0);
 
 void BM_top_debtors(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));
@@ -311,7 +310,7 @@ void BM_top_debtors(benchmark::State& state) {
     compare(state, [&] { benchmark::DoNotOptimize(db.get_top_debtors(ledger.firma_id)); },
             {{"A", [&] { same.run(); }}, {"A_plain", [&] { plain.run(); }}});
 }
-BENCHMARK(BM_top_debtors)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_top_debtors)->Apply(on_both_ledgers);
 
 void BM_peak_month(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));
@@ -323,13 +322,7 @@ void BM_peak_month(benchmark::State& state) {
     compare(state, [&] { benchmark::DoNotOptimize(db.get_peak_month(ledger.firma_id)); }, {{"A", [&] { same.run(); }}});
 }
 // A full-ledger scan: a few samples even when each takes longer than the minimum time.
-BENCHMARK(BM_peak_month)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("large")
-    ->UseManualTime()
-    ->MinTime(1.0)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peak_month)->Apply(on_both_ledgers)->MinTime(1.0);
 
 void BM_this_month_stats(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));
@@ -344,7 +337,7 @@ void BM_this_month_stats(benchmark::State& state) {
     compare(state, [&] { benchmark::DoNotOptimize(db.get_this_month_stats(ledger.firma_id)); },
             {{"A", [&] { same.run(); }}});
 }
-BENCHMARK(BM_this_month_stats)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_this_month_stats)->Apply(on_both_ledgers);
 
 void BM_cari_detay(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));
@@ -367,7 +360,7 @@ void BM_cari_detay(benchmark::State& state) {
               }}});
     state.counters["rows"] = double(count);
 }
-BENCHMARK(BM_cari_detay)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cari_detay)->Apply(on_both_ledgers);
 
 // The carry-over on a fresh copy of the ledger per iteration, against the archive copy plus one
 // grouped balance query on another fresh copy.
@@ -411,7 +404,7 @@ void BM_yil_devri_yap(benchmark::State& state) {
     DatabaseManager::close();
     sqlite3_close_v2(floor_db);
 }
-BENCHMARK(BM_yil_devri_yap)->Arg(0)->Arg(1)->ArgName("large")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_yil_devri_yap)->Apply(on_both_ledgers);
 
 // What keeping the totals costs each write: the same write through the data layer (totals kept by
 // the triggers) and through a raw connection on a copy without the totals triggers.
