@@ -474,7 +474,8 @@ void MainWindowTest::menus_and_about() {
         }
         return texts;
     };
-    QCOMPARE(entries(0), QStringList{QStringLiteral("Çıkış")});
+    QCOMPARE(entries(0), (QStringList{QStringLiteral("Excel'e Aktar"), "-", QStringLiteral("Çıkış")}));
+    QCOMPARE(entries(1), QStringList{QStringLiteral("📊 Detaylı Raporlar")});
     QCOMPARE(entries(3), (QStringList{QStringLiteral("📖 Kullanım Kılavuzu"), "-", QStringLiteral("Hakkında")}));
 
     window.menuBar()->actions()[3]->menu()->actions()[2]->trigger();
@@ -500,7 +501,7 @@ void MainWindowTest::menus_and_about() {
     QCoreApplication::sendEvent(window.menuBar(), &empty_tip);
     QCOMPARE(window.status_bar->currentMessage(), totals);
 
-    window.menuBar()->actions()[0]->menu()->actions()[0]->trigger();
+    window.menuBar()->actions()[0]->menu()->actions()[2]->trigger(); // "Çıkış"
     QVERIFY(!window.isVisible());
     QCOMPARE(prompts.count(), 1); // no question before closing
 }

@@ -36,6 +36,7 @@ public slots:
     void show_hareket_context_menu(const QPoint& position);
     void hareket_duzenle();
     void hareket_sil();
+    void hareketleri_excele_aktar();
 
 private:
     void setup_ui();
@@ -43,6 +44,7 @@ private:
     void update_balance_labels();
     void run_hareket_dialog(const QString& islem_turu, std::optional<qint64> hareket_id = std::nullopt);
     void open_archive(const QString& aciklama);
+    void add_excel_button();
 
     DatabaseManager& db;
     qint64 cari_id;

@@ -34,6 +34,8 @@ public:
     void cari_duzenle();
     void cari_sil();
     void guide_ac();
+    void export_to_excel();
+    void raporlar_ac();
     void yil_devri_baslat();
     void hakkinda();
 
