@@ -36,6 +36,10 @@ public:
     FigureView(QChart* chart, QSize preferred, QWidget* parent) : QChartView(chart, parent), preferred_(preferred) {
         setRenderHint(QPainter::Antialiasing);
         setRubberBand(QChartView::NoRubberBand);
+        // The chart paints its own white page; the view around it shows the frame it sits in.
+        setFrameShape(QFrame::NoFrame);
+        setStyleSheet(QStringLiteral("background: transparent;"));
+        chart->setBackgroundRoundness(0);
     }
     QSize sizeHint() const override { return preferred_; }
 
@@ -118,7 +122,7 @@ QWidget* ring_chart(double toplam_alacak, double toplam_borc, QWidget* parent) {
 
     // Two rings over each other: the coloured one with the names outside, and a clear one whose labels
     // sit in the middle of the band (0.85 of the radius) with the shares.
-    constexpr double kPieSize = 0.75;
+    constexpr double kPieSize = 0.8;
     constexpr double kHole = 0.7;
     const struct {
         QString name;
@@ -144,9 +148,13 @@ QWidget* ring_chart(double toplam_alacak, double toplam_borc, QWidget* parent) {
         slice->setLabelVisible(true);
         slice->setLabelPosition(QPieSlice::LabelOutside);
 
-        QPieSlice* share =
-            shares->append(QString::number(100.0 * wedge.value / total, 'f', 1) + QLatin1Char('%'), wedge.value);
-        share->setBrush(Qt::NoBrush);
+        shares->append(QString::number(100.0 * wedge.value / total, 'f', 1) + QLatin1Char('%'), wedge.value);
+    }
+    chart->addSeries(ring);
+    chart->addSeries(shares);
+    // After adding: the chart's theme paints the slices of a series as it is added.
+    for (QPieSlice* share : shares->slices()) {
+        share->setBrush(Qt::transparent);
         share->setPen(Qt::NoPen);
         share->setLabelVisible(true);
         share->setLabelPosition(QPieSlice::LabelInsideHorizontal);
@@ -155,8 +163,6 @@ QWidget* ring_chart(double toplam_alacak, double toplam_borc, QWidget* parent) {
         bold.setBold(true);
         share->setLabelFont(bold);
     }
-    chart->addSeries(ring);
-    chart->addSeries(shares);
     return view(chart, QSize(500, 400), QStringLiteral("ring_chart"), parent);
 }
 

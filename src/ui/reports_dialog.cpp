@@ -85,7 +85,8 @@ QFrame* ReportsDialog::create_info_card(const QString& title, const QString& val
     auto* row = new QHBoxLayout(card);
     auto* icon_label = new QLabel(icon, card);
     icon_label->setObjectName(QStringLiteral("card_icon"));
-    icon_label->setStyleSheet(QStringLiteral("font-size: 24pt;"));
+    // The card stays white in the dark look too, so a text-drawn icon needs the dark text colour.
+    icon_label->setStyleSheet(QStringLiteral("font-size: 24pt; color: #212529;"));
     row->addWidget(icon_label);
 
     auto* texts = new QVBoxLayout;
@@ -195,6 +196,7 @@ QWidget* ReportsDialog::create_debtors_tab() {
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
     table->setMaximumHeight(200);
     for (const auto& row : rows) {
         const int at = table->rowCount();
