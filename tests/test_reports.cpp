@@ -176,11 +176,11 @@ void ReportsTest::empty_company() {
     QCOMPARE(prompts.last().kind, prompts::Kind::Warning);
     QCOMPARE(prompts.last().title, QStringLiteral("Eksik Kütüphane"));
     QVERIFY(prompts.last().text.contains(QStringLiteral("apt install qt6-charts-dev")));
-    const QList<QLabel*> missing = dialog.findChildren<QLabel*>(QStringLiteral("no_chart_label"));
-    QCOMPARE(missing.size(), 2);
-    QVERIFY(missing.at(0)->text().startsWith(QStringLiteral("Grafik görüntülenemiyor (")));
-    QCOMPARE(missing.at(1)->text(), QStringLiteral("Grafik görüntülenemiyor"));
-    QCOMPARE(missing.at(1)->parentWidget(), tabs->widget(1));
+    const auto missing = [&](int tab) {
+        return tabs->widget(tab)->findChild<QLabel*>(QStringLiteral("no_chart_label"));
+    };
+    QVERIFY(missing(0)->text().startsWith(QStringLiteral("Grafik görüntülenemiyor (")));
+    QCOMPARE(missing(1)->text(), QStringLiteral("Grafik görüntülenemiyor"));
     // The debtors tab: the caption and the table only.
     QCOMPARE(tabs->widget(2)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 2);
 #endif
