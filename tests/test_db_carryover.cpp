@@ -76,7 +76,7 @@ private slots:
 
         QVERIFY(db.yil_devri_yap(QStringLiteral("2024")));
 
-        const RowList current = db.hareket_listele(cari);
+        const auto current = db.hareket_listele(cari);
         if (kind.isEmpty()) {
             QVERIFY(current.isEmpty());
         } else {
@@ -88,9 +88,9 @@ private slots:
             QCOMPARE(db.cari_getir(cari)->value("bakiye").toDouble(), before);
         }
         // Every former row in the archive under the label, newest first, with its own values.
-        const RowList archived = db.get_arsiv_hareketler(cari, QStringLiteral("2024"));
+        const auto archived = db.get_arsiv_hareketler(cari, QStringLiteral("2024"));
         QCOMPARE(archived.size(), moves.size());
-        for (const RowMap& row : archived) {
+        for (const auto& row : archived) {
             QCOMPARE(row.value("donem").toString(), QStringLiteral("2024"));
             QVERIFY(row.value("aciklama").toString().startsWith(QStringLiteral("satır ")));
             QVERIFY(!row.value("kayit_tarihi").toString().isEmpty());
@@ -155,10 +155,10 @@ private slots:
         QVERIFY(db.yil_devri_yap(QStringLiteral("2024")));
         db.hareket_ekle(cari, local_tomorrow(), QStringLiteral("BORC"), 5);
         QVERIFY(db.yil_devri_yap(QStringLiteral("2024")));
-        const RowList archived = db.get_arsiv_hareketler(cari, QStringLiteral("2024"));
+        const auto archived = db.get_arsiv_hareketler(cari, QStringLiteral("2024"));
         QCOMPARE(archived.size(), 4);
         QCOMPARE(archived[0].value("tarih").toString(), local_tomorrow());
-        const RowList current = db.hareket_listele(cari);
+        const auto current = db.hareket_listele(cari);
         QCOMPARE(current.size(), 1);
         QCOMPARE(current[0].value("tutar").toDouble(), 55.0);
         QVERIFY(db.yil_devri_yap(QStringLiteral("2025")));

@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(row->value("cari_kodu").toString(), QStringLiteral("C1"));
         QVERIFY(!row->contains("son_islem"));
 
-        const RowList list = db.cari_listele(firma);
+        const auto list = db.cari_listele(firma);
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0].value("bakiye").toDouble(), bakiye);
         QCOMPARE(list[0].value("son_islem"), son_islem);

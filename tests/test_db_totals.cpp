@@ -74,8 +74,8 @@ private slots:
             auto& db = DatabaseManager::instance();
             QHash<qint64, RowMap> listed;
             for (qint64 firma : companies) {
-                for (const RowMap& row : db.cari_listele(firma)) {
-                    listed.insert(row.value("id").toLongLong(), row);
+                for (const auto& row : db.cari_listele(firma)) {
+                    listed.insert(row.value("id").toLongLong(), row.to_map());
                 }
             }
             QHash<qint64, QList<QPair<double, QString>>> debtors;
