@@ -37,7 +37,8 @@ private slots:
         const auto rows = sample();
         QCOMPARE(rows.size(), 2);
         QVERIFY(!rows.isEmpty());
-        QCOMPARE(rows.columns(), (QStringList{"id", "unvan", "bakiye", "son_islem", "logo"}));
+        QCOMPARE(rows.columns(), (QStringList{QStringLiteral("id"), QStringLiteral("unvan"), QStringLiteral("bakiye"),
+                                              QStringLiteral("son_islem"), QStringLiteral("logo")}));
 
         const auto row = rows.first();
         QCOMPARE(row.value(QStringLiteral("id")), QVariant(qint64(7)));
@@ -69,9 +70,9 @@ private slots:
 
         const QVariantMap map = rows.last().to_map();
         QCOMPARE(map.size(), 5);
-        QCOMPARE(map.value("unvan"), QVariant(QString()));
-        QVERIFY(!map.value("logo").isValid());
-        QVERIFY(map.contains("logo"));
+        QCOMPARE(map.value(QStringLiteral("unvan")), QVariant(QString()));
+        QVERIFY(!map.value(QStringLiteral("logo")).isValid());
+        QVERIFY(map.contains(QStringLiteral("logo")));
     }
 
     void iterates_in_order_and_rows_outlive_their_set() {

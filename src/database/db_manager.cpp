@@ -1,5 +1,7 @@
 #include "database/db_manager.h"
 
+#include "database/settings_keys.h"
+#include "utils/format.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -28,11 +30,16 @@ const QString kQueryPrefix = QStringLiteral("Sorgu hatası: ");
 const QString kUpdatePrefix = QStringLiteral("Güncelleme hatası: ");
 const QString kCarryOverPrefix = QStringLiteral("Devir işlemi hatası: ");
 
-const QStringList kFirmaFields = {"firma_adi", "yetkili", "telefon", "adres", "logo_yolu"};
-const QStringList kCariOptionalFields = {"yetkili", "telefon", "email", "adres", "vergi_dairesi", "vergi_no"};
-const QStringList kCariFields = {"cari_kodu", "unvan", "yetkili",       "telefon",
-                                 "email",     "adres", "vergi_dairesi", "vergi_no"};
-const QStringList kHareketFields = {"tarih", "islem_turu", "tutar", "aciklama"};
+const QStringList kFirmaFields = {QStringLiteral("firma_adi"), QStringLiteral("yetkili"), QStringLiteral("telefon"),
+                                  QStringLiteral("adres"), QStringLiteral("logo_yolu")};
+const QStringList kCariOptionalFields = {QStringLiteral("yetkili"),       QStringLiteral("telefon"),
+                                         QStringLiteral("email"),         QStringLiteral("adres"),
+                                         QStringLiteral("vergi_dairesi"), QStringLiteral("vergi_no")};
+const QStringList kCariFields = {QStringLiteral("cari_kodu"),     QStringLiteral("unvan"),   QStringLiteral("yetkili"),
+                                 QStringLiteral("telefon"),       QStringLiteral("email"),   QStringLiteral("adres"),
+                                 QStringLiteral("vergi_dairesi"), QStringLiteral("vergi_no")};
+const QStringList kHareketFields = {QStringLiteral("tarih"), QStringLiteral("islem_turu"), QStringLiteral("tutar"),
+                                    QStringLiteral("aciklama")};
 
 const char* const kArchiveTable = R"(
 CREATE TABLE IF NOT EXISTS hareketler_arsiv (
@@ -572,11 +579,11 @@ QMap<QString, QString> DatabaseManager::tum_ayarlari_getir() {
 }
 
 bool DatabaseManager::kurulum_tamamlandi_mi() {
-    return ayar_getir(QStringLiteral("is_setup_completed")) == "1";
+    return ayar_getir(settings_key::kIsSetupCompleted) == settings_value::kOn;
 }
 
 void DatabaseManager::kurulum_tamamla() {
-    ayar_kaydet(QStringLiteral("is_setup_completed"), QStringLiteral("1"));
+    ayar_kaydet(settings_key::kIsSetupCompleted, settings_value::kOn);
 }
 
 // ---- Statistics ----
@@ -682,8 +689,8 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
         for (const CarryOver& carry : carry_overs) {
             run_update(QStringLiteral("INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar, aciklama) "
                                       "VALUES (?, ?, ?, ?, ?)"),
-                       {carry.cari_id, today, carry.bakiye > 0 ? QStringLiteral("BORC") : QStringLiteral("ALACAK"),
-                        std::abs(carry.bakiye), aciklama});
+                       {carry.cari_id, today, carry.bakiye > 0 ? kind::kBorc : kind::kAlacak, std::abs(carry.bakiye),
+                        aciklama});
         }
         run_script(read_schema());
         rebuild_account_totals();
