@@ -5,6 +5,7 @@
 // Needs an X server without a window manager: xvfb-run -a build/bench/bench_startup
 
 #include "database/db_manager.h"
+#include "database/settings_keys.h"
 #include "ledger_generator.h"
 #include "utils/security.h"
 
@@ -58,9 +59,9 @@ struct BenchHome {
         }
         DatabaseManager& db = DatabaseManager::instance();
         const qint64 firma_id = db.firma_getir()->value(QStringLiteral("id")).toLongLong();
-        db.ayar_kaydet(QStringLiteral("master_password"), hash_password(QString::fromLatin1(kPassword)), firma_id);
-        db.ayar_kaydet(QStringLiteral("dark_mode"), QStringLiteral("0"), firma_id);
-        db.ayar_kaydet(QStringLiteral("recovery_phrase"), QString::fromUtf8(DEFAULT_RECOVERY_PHRASE), firma_id);
+        db.ayar_kaydet(settings_key::kMasterPassword, hash_password(QString::fromLatin1(kPassword)), firma_id);
+        db.ayar_kaydet(settings_key::kDarkMode, settings_value::kOff, firma_id);
+        db.ayar_kaydet(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
         db.kurulum_tamamla();
         DatabaseManager::close();
         QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
