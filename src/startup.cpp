@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "database/db_manager.h"
+#include "database/settings_keys.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"
 #include "ui/prompts.h"
@@ -28,7 +29,7 @@ void install_qt_translation() {
 
 // Ledgers set up before the recovery phrase became a setting get the phrase they always had, once.
 void store_missing_recovery_phrase(DatabaseManager& db) {
-    if (db.ayar_getir(QStringLiteral("recovery_phrase"))) {
+    if (db.ayar_getir(settings_key::kRecoveryPhrase)) {
         return;
     }
     const std::optional<RowMap> firma = db.firma_getir();
@@ -36,7 +37,7 @@ void store_missing_recovery_phrase(DatabaseManager& db) {
     if (firma) {
         firma_id = firma->value(QStringLiteral("id")).toLongLong();
     }
-    db.ayar_kaydet(QStringLiteral("recovery_phrase"), QString::fromUtf8(DEFAULT_RECOVERY_PHRASE), firma_id);
+    db.ayar_kaydet(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
 }
 
 } // namespace
@@ -58,7 +59,7 @@ int run_startup() {
         store_missing_recovery_phrase(db);
 
         LoginDialog login;
-        apply_theme(db.ayar_getir(QStringLiteral("dark_mode")) == QStringLiteral("1"));
+        apply_theme(db.ayar_getir(settings_key::kDarkMode) == settings_value::kOn);
         if (login.exec() != QDialog::Accepted) {
             return 0;
         }

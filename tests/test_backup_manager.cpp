@@ -51,7 +51,7 @@ QString scalar(const QString& path, const char* sql) {
 QStringList unvanlar() {
     QStringList names;
     for (const auto& row : DatabaseManager::instance().cari_listele(1)) {
-        names << row.value("unvan").toString();
+        names << row.value(QStringLiteral("unvan")).toString();
     }
     return names;
 }
@@ -108,14 +108,14 @@ private slots:
         set_mtime(db_path, three_days_ago);
 
         BackupManager manager(db_path);
-        QVERIFY(QFileInfo(QDir(home.data_folder()).filePath("backups")).isDir());
+        QVERIFY(QFileInfo(QDir(home.data_folder()).filePath(QStringLiteral("backups"))).isDir());
         QVERIFY(manager.yedek_listele().isEmpty());
         QCOMPARE(manager.eski_yedekleri_temizle(), 0);
 
         const auto [ok, path] = manager.yedek_al();
         QVERIFY2(ok, qPrintable(path));
         const QFileInfo info(path);
-        QCOMPARE(info.absolutePath(), QDir(home.data_folder()).filePath("backups"));
+        QCOMPARE(info.absolutePath(), QDir(home.data_folder()).filePath(QStringLiteral("backups")));
         QVERIFY2(QRegularExpression(QStringLiteral("\\Akuvelta_backup_[0-9]{8}_[0-9]{6}\\.db\\z"))
                      .match(info.fileName())
                      .hasMatch(),
@@ -131,10 +131,11 @@ private slots:
 
         const auto listed = manager.yedek_listele();
         QCOMPARE(listed.size(), 1);
-        QCOMPARE(listed[0].value("dosya_adi").toString(), info.fileName());
-        QCOMPARE(listed[0].value("yol").toString(), path);
-        QCOMPARE(listed[0].value("boyut").toLongLong(), info.size());
-        QCOMPARE(listed[0].value("tarih").toDateTime().toSecsSinceEpoch(), three_days_ago.toSecsSinceEpoch());
+        QCOMPARE(listed[0].value(QStringLiteral("dosya_adi")).toString(), info.fileName());
+        QCOMPARE(listed[0].value(QStringLiteral("yol")).toString(), path);
+        QCOMPARE(listed[0].value(QStringLiteral("boyut")).toLongLong(), info.size());
+        QCOMPARE(listed[0].value(QStringLiteral("tarih")).toDateTime().toSecsSinceEpoch(),
+                 three_days_ago.toSecsSinceEpoch());
 
         QCOMPARE(manager.eski_yedekleri_temizle(4), 0);
         QCOMPARE(manager.eski_yedekleri_temizle(2), 1);
@@ -151,21 +152,25 @@ private slots:
         for (const char* name : {"kuvelta_backup_20240101_000000.db", "kuvelta_backup_20240315_143005.db",
                                  "kuvelta_backup_elle.db", "temp_backup_20240101_000000.db", "baska.db",
                                  "kuvelta_backup_20240101_000000.db.bak", "Kuvelta_backup_20240101_000000.db"}) {
-            write_file(dir.filePath(name), "x");
-            set_mtime(dir.filePath(name), old);
+            write_file(dir.filePath(QString::fromLatin1(name)), "x");
+            set_mtime(dir.filePath(QString::fromLatin1(name)), old);
         }
-        write_file(dir.filePath("kuvelta_backup_20991231_000000.db"), "yeni");
+        write_file(dir.filePath(QStringLiteral("kuvelta_backup_20991231_000000.db")), "yeni");
 
         QStringList names;
         for (const auto& entry : manager.yedek_listele()) {
-            names << entry.value("dosya_adi").toString();
+            names << entry.value(QStringLiteral("dosya_adi")).toString();
         }
-        QCOMPARE(names, (QStringList{"kuvelta_backup_elle.db", "kuvelta_backup_20991231_000000.db",
-                                     "kuvelta_backup_20240315_143005.db", "kuvelta_backup_20240101_000000.db"}));
+        QCOMPARE(names, (QStringList{QStringLiteral("kuvelta_backup_elle.db"),
+                                     QStringLiteral("kuvelta_backup_20991231_000000.db"),
+                                     QStringLiteral("kuvelta_backup_20240315_143005.db"),
+                                     QStringLiteral("kuvelta_backup_20240101_000000.db")}));
         QCOMPARE(manager.eski_yedekleri_temizle(30), 3);
         QCOMPARE(QDir(manager.backup_dir()).entryList(QDir::Files, QDir::Name),
-                 (QStringList{"Kuvelta_backup_20240101_000000.db", "baska.db", "kuvelta_backup_20240101_000000.db.bak",
-                              "kuvelta_backup_20991231_000000.db", "temp_backup_20240101_000000.db"}));
+                 (QStringList{QStringLiteral("Kuvelta_backup_20240101_000000.db"), QStringLiteral("baska.db"),
+                              QStringLiteral("kuvelta_backup_20240101_000000.db.bak"),
+                              QStringLiteral("kuvelta_backup_20991231_000000.db"),
+                              QStringLiteral("temp_backup_20240101_000000.db")}));
     }
 
     void one_day_rule_data() {
@@ -188,7 +193,7 @@ private slots:
         seed_ledger({QStringLiteral("Ali")});
         const QByteArray before = bytes(home.db_path());
         BackupManager manager(home.db_path());
-        const auto [ok, message] = manager.geri_yukle(QDir(home.path()).filePath("yok.db"));
+        const auto [ok, message] = manager.geri_yukle(QDir(home.path()).filePath(QStringLiteral("yok.db")));
         QVERIFY(!ok);
         QCOMPARE(message, QStringLiteral("Yedek dosyası bulunamadı"));
         QVERIFY(safety_copies(home).isEmpty());
@@ -229,35 +234,36 @@ private slots:
         const auto [backed_up, backup] = manager.yedek_al();
         QVERIFY(backed_up);
 
-        QString chosen = QDir(home.path()).filePath("secilen.db");
-        if (kind == "photo") {
+        QString chosen = QDir(home.path()).filePath(QStringLiteral("secilen.db"));
+        if (kind == QStringLiteral("photo")) {
             write_file(chosen, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(5000, '\x42'));
-        } else if (kind == "empty") {
+        } else if (kind == QStringLiteral("empty")) {
             write_file(chosen, {});
-        } else if (kind == "truncated") {
+        } else if (kind == QStringLiteral("truncated")) {
             const QByteArray whole = bytes(backup);
             QVERIFY(whole.size() > 8 * 4096);
             write_file(chosen, whole.left(whole.size() / 2));
-        } else if (kind == "other_columns") {
+        } else if (kind == QStringLiteral("other_columns")) {
             QFile::copy(backup, chosen);
             run_sql(chosen, "DROP TABLE hareketler; CREATE TABLE hareketler (id INTEGER PRIMARY KEY, cari_id INTEGER, "
                             "miktar TEXT);");
-        } else if (kind == "foreign_trigger") {
+        } else if (kind == QStringLiteral("foreign_trigger")) {
             QFile::copy(backup, chosen);
             run_sql(chosen, "CREATE TRIGGER arsivi_sil AFTER DELETE ON hareketler BEGIN DELETE FROM hareketler_arsiv; "
                             "END;");
-        } else if (kind == "damaged") {
+        } else if (kind == QStringLiteral("damaged")) {
             // One page of table data overwritten: the file still opens and lists its tables.
             QByteArray whole = bytes(backup);
             QVERIFY(whole.size() > 8 * 4096);
             whole.replace(5 * 4096, 4096, QByteArray(4096, '\x07'));
             write_file(chosen, whole);
-        } else if (kind == "foreign" || kind == "no_archive") {
+        } else if (kind == QStringLiteral("foreign") || kind == QStringLiteral("no_archive")) {
             QFile::copy(backup, chosen);
             sqlite3* db = nullptr;
             sqlite3_open(chosen.toUtf8().constData(), &db);
-            const char* sql = kind == "foreign" ? "DROP TABLE firmalar; DROP TABLE cariler; DROP TABLE hareketler;"
-                                                : "DROP TABLE hareketler_arsiv;";
+            const char* sql = kind == QStringLiteral("foreign")
+                                  ? "DROP TABLE firmalar; DROP TABLE cariler; DROP TABLE hareketler;"
+                                  : "DROP TABLE hareketler_arsiv;";
             QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
         } else {
@@ -273,11 +279,11 @@ private slots:
         QCOMPARE(bytes(home.db_path()), ledger);
         QCOMPARE(QFileInfo(home.db_path()).lastModified(), ledger_time);
         QVERIFY(safety_copies(home).isEmpty());
-        QCOMPARE(unvanlar(), (QStringList{"Ali", "Veli"}));
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Ali"), QStringLiteral("Veli")}));
         // The open connection goes on working, and the next start finds a sound ledger.
         DatabaseManager::instance().cari_ekle(1, QStringLiteral("Z"), QStringLiteral("Zeki"));
         DatabaseManager::close();
-        QCOMPARE(unvanlar(), (QStringList{"Ali", "Veli", "Zeki"}));
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Ali"), QStringLiteral("Veli"), QStringLiteral("Zeki")}));
     }
 
     // A backup may hold our own object names with other bodies: the restored ledger gets this
@@ -296,11 +302,11 @@ private slots:
         const auto [ok, message] = manager.geri_yukle(backup);
         QVERIFY2(ok, qPrintable(message));
         QVERIFY(safety_copies(home).isEmpty());
-        QCOMPARE(db.cari_getir(1)->value("bakiye").toDouble(), 199.0 * 200 / 2);
+        QCOMPARE(db.cari_getir(1)->value(QStringLiteral("bakiye")).toDouble(), 199.0 * 200 / 2);
         db.yil_devri_yap(QStringLiteral("2024"));
         db.yil_devri_yap(QStringLiteral("2025"));
         QCOMPARE(db.get_arsiv_hareketler(1, QStringLiteral("2024")).size(), 200);
-        QCOMPARE(db.cari_getir(1)->value("bakiye").toDouble(), 199.0 * 200 / 2);
+        QCOMPARE(db.cari_getir(1)->value(QStringLiteral("bakiye")).toDouble(), 199.0 * 200 / 2);
     }
 
     // Read-only files copy like any other: the copy gets the times first, then the read-only bits.
@@ -319,7 +325,7 @@ private slots:
         const auto [ok, message] = manager.geri_yukle(backup);
         QVERIFY2(ok, qPrintable(message));
         QVERIFY(safety_copies(home).isEmpty());
-        QCOMPARE(unvanlar(), (QStringList{"Ali"}));
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Ali")}));
         QCOMPARE(QFileInfo(home.db_path()).lastModified().toSecsSinceEpoch(), backup_time.toSecsSinceEpoch());
         // The ledger keeps its owner's right to write, so the next start opens it, and only the owner's.
         QCOMPARE(mode(home.db_path()), kOwnerOnly);
@@ -353,7 +359,7 @@ private slots:
                                 QStringLiteral("büyüt ").repeated(20));
             }
         });
-        QCOMPARE(unvanlar(), (QStringList{"Eski", "Yeni"}));
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Eski"), QStringLiteral("Yeni")}));
         QVERIFY(QFileInfo(home.db_path()).size() > QFileInfo(backup).size());
 
         const auto [ok, message] = manager.geri_yukle(backup);
@@ -364,8 +370,8 @@ private slots:
 
         // Same connection, never reopened.
         QCOMPARE(&DatabaseManager::instance(), &db);
-        QCOMPARE(unvanlar(), (QStringList{"Eski"}));
-        QCOMPARE(db.cari_getir(1)->value("toplam_borc").toDouble(), 199.0 * 200 / 2);
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Eski")}));
+        QCOMPARE(db.cari_getir(1)->value(QStringLiteral("toplam_borc")).toDouble(), 199.0 * 200 / 2);
         const qint64 sonra = db.cari_ekle(1, QStringLiteral("S"), QStringLiteral("Sonra"));
         db.hareket_ekle(sonra, QStringLiteral("2024-07-01"), QStringLiteral("TAHSILAT"), 5);
         QCOMPARE(db.execute_query(QStringLiteral("PRAGMA integrity_check")).first().first().toString(),
@@ -373,8 +379,8 @@ private slots:
         QCOMPARE(scalar(home.db_path(), "PRAGMA integrity_check"), QStringLiteral("ok"));
 
         DatabaseManager::close();
-        QCOMPARE(unvanlar(), (QStringList{"Eski", "Sonra"}));
-        QCOMPARE(DatabaseManager::instance().cari_getir(sonra)->value("bakiye").toDouble(), -5.0);
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Eski"), QStringLiteral("Sonra")}));
+        QCOMPARE(DatabaseManager::instance().cari_getir(sonra)->value(QStringLiteral("bakiye")).toDouble(), -5.0);
     }
 
     void restore_of_an_earlier_version_backup() {
@@ -395,11 +401,11 @@ private slots:
             QStringList drops;
             while (sqlite3_step(st) == SQLITE_ROW) {
                 drops << QStringLiteral("DROP %1 %2;")
-                             .arg(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                  reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+                             .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                                  QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
             }
             sqlite3_finalize(st);
-            QCOMPARE(sqlite3_exec(old, drops.join(' ').toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(old, drops.join(u' ').toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(old);
         }
         db.cari_ekle(1, QStringLiteral("Y"), QStringLiteral("Yeni"));
@@ -408,10 +414,10 @@ private slots:
         QVERIFY2(ok, qPrintable(message));
 
         // The running program reads the restored ledger with its balances, and keeps them as it writes.
-        QCOMPARE(unvanlar(), (QStringList{"Eski"}));
-        QCOMPARE(db.cari_listele(1).first().value("bakiye").toDouble(), 199.0 * 200 / 2);
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Eski")}));
+        QCOMPARE(db.cari_listele(1).first().value(QStringLiteral("bakiye")).toDouble(), 199.0 * 200 / 2);
         db.hareket_ekle(1, QStringLiteral("2024-02-01"), QStringLiteral("TAHSILAT"), 900);
-        QCOMPARE(db.toplam_istatistikler(1).value("net_bakiye").toDouble(), 900.0 - 199.0 * 200 / 2);
+        QCOMPARE(db.toplam_istatistikler(1).value(QStringLiteral("net_bakiye")).toDouble(), 900.0 - 199.0 * 200 / 2);
         QCOMPARE(scalar(home.db_path(), "PRAGMA integrity_check"), QStringLiteral("ok"));
     }
 };

@@ -129,14 +129,15 @@ private slots:
         QTest::addColumn<QString>("stored_kind");
         QTest::addColumn<QVariant>("stored_text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("debt") << "BORC" << -2 << "  Ekmek  "
-                              << "BORC" << QVariant("Ekmek") << "Borç kaydedildi!";
+        QTest::newRow("debt") << "BORC" << -2 << "  Ekmek  " << QStringLiteral("BORC")
+                              << QVariant(QStringLiteral("Ekmek")) << QStringLiteral("Borç kaydedildi!");
         QTest::newRow("payment picked in a debt dialog") << "BORC" << 1 << ""
                                                          << "TAHSILAT" << QVariant() << "Tahsilat kaydedildi!";
         QTest::newRow("payment, blank description") << "TAHSILAT" << -2 << " \n\t "
                                                     << "TAHSILAT" << QVariant() << "Tahsilat kaydedildi!";
-        QTest::newRow("debt picked in a payment dialog") << "TAHSILAT" << 0 << "Çay, şeker"
-                                                         << "BORC" << QVariant("Çay, şeker") << "Borç kaydedildi!";
+        QTest::newRow("debt picked in a payment dialog")
+            << "TAHSILAT" << 0 << "Çay, şeker" << QStringLiteral("BORC") << QVariant(QStringLiteral("Çay, şeker"))
+            << QStringLiteral("Borç kaydedildi!");
     }
     void save_new() {
         QFETCH(QString, kind_argument);
@@ -163,11 +164,11 @@ private slots:
         QCOMPARE(f.prompts.last().parent, &d);
         const auto rows = f.db.hareket_listele(f.cari);
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].value("islem_turu").toString(), stored_kind);
-        QCOMPARE(rows[0].value("tarih").toString(), QStringLiteral("2024-02-29"));
-        QCOMPARE(rows[0].value("tutar").toDouble(), 1234.5);
-        QCOMPARE(rows[0].value("aciklama").isNull(), stored_text.isNull());
-        QCOMPARE(rows[0].value("aciklama").toString(), stored_text.toString());
+        QCOMPARE(rows[0].value(QStringLiteral("islem_turu")).toString(), stored_kind);
+        QCOMPARE(rows[0].value(QStringLiteral("tarih")).toString(), QStringLiteral("2024-02-29"));
+        QCOMPARE(rows[0].value(QStringLiteral("tutar")).toDouble(), 1234.5);
+        QCOMPARE(rows[0].value(QStringLiteral("aciklama")).isNull(), stored_text.isNull());
+        QCOMPARE(rows[0].value(QStringLiteral("aciklama")).toString(), stored_text.toString());
     }
 
     void cancel_writes_nothing() {
@@ -217,8 +218,8 @@ private slots:
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(f.prompts.last().text, QStringLiteral("Hareket güncellendi!"));
         const auto row = f.db.hareket_getir(id);
-        QCOMPARE(row->value("islem_turu").toString(), after);
-        QCOMPARE(row->value("cari_id").toLongLong(), f.cari);
+        QCOMPARE(row->value(QStringLiteral("islem_turu")).toString(), after);
+        QCOMPARE(row->value(QStringLiteral("cari_id")).toLongLong(), f.cari);
         QVERIFY(f.db.hareket_listele(other).isEmpty());
     }
 
@@ -229,7 +230,7 @@ private slots:
         HareketDialog d(f.cari, QStringLiteral("BORC"), nullptr, id);
         aciklama(d)->setPlainText(QStringLiteral("   "));
         button(d, QStringLiteral("Kaydet"))->click();
-        QVERIFY(f.db.hareket_getir(id)->value("aciklama").isNull());
+        QVERIFY(f.db.hareket_getir(id)->value(QStringLiteral("aciklama")).isNull());
     }
 
     void load_edge_cases_data() {
@@ -334,10 +335,10 @@ private slots:
         HareketDialog d(f.cari, QStringLiteral("ALACAK"), nullptr, id);
         QCOMPARE(f.prompts.count(), 0);
         QCOMPARE(tutar(d)->value(), stored_amount);
-        if (change == "aciklama") {
+        if (change == QStringLiteral("aciklama")) {
             aciklama(d)->setPlainText(QStringLiteral(" yeni "));
             expected.insert(QStringLiteral("aciklama"), QStringLiteral("yeni"));
-        } else if (change == "tutar") {
+        } else if (change == QStringLiteral("tutar")) {
             tutar(d)->setValue(99.5);
             expected.insert(QStringLiteral("tutar"), 99.5);
         }
@@ -356,7 +357,7 @@ private slots:
         button(d, QStringLiteral("Kaydet"))->click();
         QCOMPARE(f.prompts.last().title, QStringLiteral("Uyarı"));
         QCOMPARE(d.result(), int(QDialog::Rejected));
-        QCOMPARE(f.db.hareket_getir(id)->value("tutar").toDouble(), 2e9);
+        QCOMPARE(f.db.hareket_getir(id)->value(QStringLiteral("tutar")).toDouble(), 2e9);
     }
 
     void failed_store_stays_open() {

@@ -1,5 +1,7 @@
 #include "database/db_manager.h"
 
+#include "database/settings_keys.h"
+#include "utils/format.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -29,11 +31,16 @@ const QString kQueryPrefix = QStringLiteral("Sorgu hatası: ");
 const QString kUpdatePrefix = QStringLiteral("Güncelleme hatası: ");
 const QString kCarryOverPrefix = QStringLiteral("Devir işlemi hatası: ");
 
-const QStringList kFirmaFields = {"firma_adi", "yetkili", "telefon", "adres", "logo_yolu"};
-const QStringList kCariOptionalFields = {"yetkili", "telefon", "email", "adres", "vergi_dairesi", "vergi_no"};
-const QStringList kCariFields = {"cari_kodu", "unvan", "yetkili",       "telefon",
-                                 "email",     "adres", "vergi_dairesi", "vergi_no"};
-const QStringList kHareketFields = {"tarih", "islem_turu", "tutar", "aciklama"};
+const QStringList kFirmaFields = {QStringLiteral("firma_adi"), QStringLiteral("yetkili"), QStringLiteral("telefon"),
+                                  QStringLiteral("adres"), QStringLiteral("logo_yolu")};
+const QStringList kCariOptionalFields = {QStringLiteral("yetkili"),       QStringLiteral("telefon"),
+                                         QStringLiteral("email"),         QStringLiteral("adres"),
+                                         QStringLiteral("vergi_dairesi"), QStringLiteral("vergi_no")};
+const QStringList kCariFields = {QStringLiteral("cari_kodu"),     QStringLiteral("unvan"),   QStringLiteral("yetkili"),
+                                 QStringLiteral("telefon"),       QStringLiteral("email"),   QStringLiteral("adres"),
+                                 QStringLiteral("vergi_dairesi"), QStringLiteral("vergi_no")};
+const QStringList kHareketFields = {QStringLiteral("tarih"), QStringLiteral("islem_turu"), QStringLiteral("tutar"),
+                                    QStringLiteral("aciklama")};
 
 // Long enough for another program that opens the ledger for a moment (a backup tool), short
 // enough that the operator never waits on a frozen window.
@@ -55,23 +62,38 @@ struct LedgerTable {
     bool required;
 };
 const QList<LedgerTable> kLedgerTables = {
-    {QStringLiteral("firmalar"), {"id", "firma_adi", "yetkili", "telefon", "adres", "logo_yolu", "aktif"}, true},
-    {QStringLiteral("cariler"),
-     {"id", "firma_id", "cari_kodu", "unvan", "yetkili", "telefon", "email", "adres", "vergi_dairesi", "vergi_no"},
+    {QStringLiteral("firmalar"),
+     {QStringLiteral("id"), QStringLiteral("firma_adi"), QStringLiteral("yetkili"), QStringLiteral("telefon"),
+      QStringLiteral("adres"), QStringLiteral("logo_yolu"), QStringLiteral("aktif")},
      true},
-    {QStringLiteral("hareketler"), {"id", "cari_id", "tarih", "islem_turu", "tutar", "aciklama"}, true},
-    {QStringLiteral("ayarlar"), {"id", "anahtar", "deger", "firma_id"}, true},
+    {QStringLiteral("cariler"),
+     {QStringLiteral("id"), QStringLiteral("firma_id"), QStringLiteral("cari_kodu"), QStringLiteral("unvan"),
+      QStringLiteral("yetkili"), QStringLiteral("telefon"), QStringLiteral("email"), QStringLiteral("adres"),
+      QStringLiteral("vergi_dairesi"), QStringLiteral("vergi_no")},
+     true},
+    {QStringLiteral("hareketler"),
+     {QStringLiteral("id"), QStringLiteral("cari_id"), QStringLiteral("tarih"), QStringLiteral("islem_turu"),
+      QStringLiteral("tutar"), QStringLiteral("aciklama")},
+     true},
+    {QStringLiteral("ayarlar"),
+     {QStringLiteral("id"), QStringLiteral("anahtar"), QStringLiteral("deger"), QStringLiteral("firma_id")},
+     true},
     {QStringLiteral("hareketler_arsiv"),
-     {"id", "cari_id", "tarih", "islem_turu", "tutar", "aciklama", "donem", "kayit_tarihi"},
+     {QStringLiteral("id"), QStringLiteral("cari_id"), QStringLiteral("tarih"), QStringLiteral("islem_turu"),
+      QStringLiteral("tutar"), QStringLiteral("aciklama"), QStringLiteral("donem"), QStringLiteral("kayit_tarihi")},
      false},
-    {QStringLiteral("cari_toplamlari"), {"cari_id", "toplam_borc", "toplam_alacak", "son_islem", "firma_id"}, false},
+    {QStringLiteral("cari_toplamlari"),
+     {QStringLiteral("cari_id"), QStringLiteral("toplam_borc"), QStringLiteral("toplam_alacak"),
+      QStringLiteral("son_islem"), QStringLiteral("firma_id")},
+     false},
 };
 
 // Our own triggers and view. Any other trigger in a file is SQL that our writes would run.
-const QStringList kOwnTriggers = {"trg_hareketler_toplam_ekle", "trg_hareketler_toplam_guncelle",
-                                  "trg_hareketler_toplam_sil",  "trg_cariler_toplam_sil",
-                                  "trg_cariler_toplam_ekle",    "trg_cariler_toplam_guncelle",
-                                  "trg_hareketler_tutar_ekle",  "trg_hareketler_tutar_guncelle"};
+const QStringList kOwnTriggers = {
+    QStringLiteral("trg_hareketler_toplam_ekle"), QStringLiteral("trg_hareketler_toplam_guncelle"),
+    QStringLiteral("trg_hareketler_toplam_sil"),  QStringLiteral("trg_cariler_toplam_sil"),
+    QStringLiteral("trg_cariler_toplam_ekle"),    QStringLiteral("trg_cariler_toplam_guncelle"),
+    QStringLiteral("trg_hareketler_tutar_ekle"),  QStringLiteral("trg_hareketler_tutar_guncelle")};
 
 // Constant statements: names read out of a file never become SQL.
 const char* const kDropTotalsTriggers = "DROP TRIGGER IF EXISTS trg_hareketler_toplam_ekle;"
@@ -774,11 +796,11 @@ QMap<QString, QString> DatabaseManager::tum_ayarlari_getir() {
 }
 
 bool DatabaseManager::kurulum_tamamlandi_mi() {
-    return ayar_getir(QStringLiteral("is_setup_completed")) == "1";
+    return ayar_getir(settings_key::kIsSetupCompleted) == settings_value::kOn;
 }
 
 void DatabaseManager::kurulum_tamamla() {
-    ayar_kaydet(QStringLiteral("is_setup_completed"), QStringLiteral("1"));
+    ayar_kaydet(settings_key::kIsSetupCompleted, settings_value::kOn);
 }
 
 // ---- Statistics ----
@@ -887,8 +909,8 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
         for (const CarryOver& carry : carry_overs) {
             run_update(QStringLiteral("INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar, aciklama) "
                                       "VALUES (?, ?, ?, ?, ?)"),
-                       {carry.cari_id, today, carry.bakiye > 0 ? QStringLiteral("BORC") : QStringLiteral("ALACAK"),
-                        std::abs(carry.bakiye), aciklama});
+                       {carry.cari_id, today, carry.bakiye > 0 ? kind::kBorc : kind::kAlacak, std::abs(carry.bakiye),
+                        aciklama});
         }
         run_script(read_schema());
         rebuild_account_totals();

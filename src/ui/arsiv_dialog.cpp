@@ -13,8 +13,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-ArsivHareketDialog::ArsivHareketDialog(qint64 cari_id, const QString& donem, QWidget* parent)
-    : QDialog(parent), cari_id(cari_id), donem(donem), db(DatabaseManager::instance()) {
+ArsivHareketDialog::ArsivHareketDialog(qint64 account_id, const QString& period, QWidget* parent)
+    : QDialog(parent), cari_id(account_id), donem(period), db(DatabaseManager::instance()) {
     setWindowTitle(QStringLiteral("Arşiv Kayıtları - ") + donem);
     setMinimumSize(800, 600);
     setModal(true);

@@ -36,8 +36,8 @@ double in_cents(double value) {
 
 } // namespace
 
-CariDetayDialog::CariDetayDialog(qint64 cari_id, QWidget* parent)
-    : QDialog(parent), db(DatabaseManager::instance()), cari_id(cari_id) {
+CariDetayDialog::CariDetayDialog(qint64 account_id, QWidget* parent)
+    : QDialog(parent), db(DatabaseManager::instance()), cari_id(account_id) {
     try {
         const auto found = db.cari_getir(cari_id);
         if (!found) {
@@ -202,11 +202,11 @@ void CariDetayDialog::run_hareket_dialog(const QString& islem_turu, std::optiona
 }
 
 void CariDetayDialog::borc_ekle() {
-    run_hareket_dialog(QStringLiteral("BORC"));
+    run_hareket_dialog(kind::kBorc);
 }
 
 void CariDetayDialog::tahsilat_ekle() {
-    run_hareket_dialog(QStringLiteral("TAHSILAT"));
+    run_hareket_dialog(kind::kTahsilat);
 }
 
 void CariDetayDialog::edit_hareket(int row, int /*column*/) {

@@ -20,21 +20,17 @@
 
 namespace {
 
-const QString kBorc = QStringLiteral("BORC");
-const QString kTahsilat = QStringLiteral("TAHSILAT");
-const QString kAlacak = QStringLiteral("ALACAK");
-
 // The selector offers only the two kinds an operator enters; ALACAK comes from the carry-over.
 enum KindEntry { BorcEntry = 0, TahsilatEntry = 1 };
 
 QString window_title(const QString& kind, bool edit) {
-    if (kind == kBorc) {
+    if (kind == kind::kBorc) {
         return edit ? QStringLiteral("Borç Düzenle") : QStringLiteral("Borç Ekle");
     }
-    if (kind == kTahsilat) {
+    if (kind == kind::kTahsilat) {
         return edit ? QStringLiteral("Tahsilat Düzenle") : QStringLiteral("Tahsilat Ekle");
     }
-    if (kind == kAlacak) {
+    if (kind == kind::kAlacak) {
         return edit ? QStringLiteral("Alacak Düzenle") : QStringLiteral("Alacak Ekle");
     }
     return QStringLiteral("Hareket Ekle");
@@ -66,10 +62,10 @@ int date_part(const QString& text, const QString& whole) {
 
 } // namespace
 
-HareketDialog::HareketDialog(qint64 cari_id, const QString& islem_turu, QWidget* parent,
-                             std::optional<qint64> hareket_id)
-    : QDialog(parent), db(DatabaseManager::instance()), cari_id(cari_id), hareket_id(hareket_id),
-      default_islem_turu(islem_turu), is_edit_(hareket_id.has_value()) {
+HareketDialog::HareketDialog(qint64 account_id, const QString& islem_turu, QWidget* parent,
+                             std::optional<qint64> transaction_id)
+    : QDialog(parent), db(DatabaseManager::instance()), cari_id(account_id), hareket_id(transaction_id),
+      default_islem_turu(islem_turu), is_edit_(transaction_id.has_value()) {
     setWindowTitle(window_title(default_islem_turu, is_edit_));
     setMinimumWidth(450);
     setModal(true);
@@ -90,7 +86,7 @@ void HareketDialog::setup_ui() {
     islem_turu_combo = new QComboBox(this);
     islem_turu_combo->setObjectName(QStringLiteral("islem_turu_combo"));
     islem_turu_combo->addItems({QStringLiteral("Borç"), QStringLiteral("Tahsilat")});
-    islem_turu_combo->setCurrentIndex(default_islem_turu == kTahsilat ? TahsilatEntry : BorcEntry);
+    islem_turu_combo->setCurrentIndex(default_islem_turu == kind::kTahsilat ? TahsilatEntry : BorcEntry);
     form->addRow(QStringLiteral("<b>İşlem Türü *:</b>"), islem_turu_combo);
 
     tarih_input = new QDateEdit(QDate::currentDate(), this);
@@ -160,9 +156,9 @@ void HareketDialog::load_hareket_data() {
 // Fills field by field, so a failure part-way leaves the remaining fields at their defaults.
 void HareketDialog::apply_loaded(const QVariantMap& hareket) {
     const QString kind = hareket.value(QStringLiteral("islem_turu")).toString();
-    if (kind == kTahsilat) {
+    if (kind == kind::kTahsilat) {
         islem_turu_combo->setCurrentIndex(TahsilatEntry);
-    } else if (kind == kAlacak) {
+    } else if (kind == kind::kAlacak) {
         // No entry chosen: saving keeps ALACAK until the operator picks one.
         islem_turu_combo->setCurrentIndex(-1);
     } else {
@@ -218,11 +214,11 @@ QVariantMap HareketDialog::changed_fields() const {
 QString HareketDialog::selected_kind() const {
     switch (islem_turu_combo->currentIndex()) {
     case BorcEntry:
-        return kBorc;
+        return kind::kBorc;
     case TahsilatEntry:
-        return kTahsilat;
+        return kind::kTahsilat;
     default:
-        return kAlacak;
+        return kind::kAlacak;
     }
 }
 

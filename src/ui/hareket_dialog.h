@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/format.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QString>
@@ -20,8 +22,8 @@ class HareketDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    HareketDialog(qint64 cari_id, const QString& islem_turu = QStringLiteral("BORC"), QWidget* parent = nullptr,
-                  std::optional<qint64> hareket_id = std::nullopt);
+    HareketDialog(qint64 account_id, const QString& islem_turu = kind::kBorc, QWidget* parent = nullptr,
+                  std::optional<qint64> transaction_id = std::nullopt);
 
     bool is_edit() const { return is_edit_; }
 

@@ -19,23 +19,23 @@ QString amount(double value) {
 }
 
 QString kind_name(const QString& islem_turu) {
-    if (islem_turu == QLatin1String("BORC")) {
+    if (islem_turu == kind::kBorc) {
         return QStringLiteral("Borç");
     }
-    if (islem_turu == QLatin1String("TAHSILAT")) {
+    if (islem_turu == kind::kTahsilat) {
         return QStringLiteral("Tahsilat");
     }
-    if (islem_turu == QLatin1String("ALACAK")) {
+    if (islem_turu == kind::kAlacak) {
         return QStringLiteral("Alacak");
     }
     return islem_turu;
 }
 
 QColor kind_color(const QString& islem_turu) {
-    if (islem_turu == QLatin1String("BORC")) {
+    if (islem_turu == kind::kBorc) {
         return QColor(220, 53, 69);
     }
-    if (islem_turu == QLatin1String("TAHSILAT") || islem_turu == QLatin1String("ALACAK")) {
+    if (islem_turu == kind::kTahsilat || islem_turu == kind::kAlacak) {
         return QColor(25, 135, 84);
     }
     return QColor();

@@ -3,6 +3,18 @@
 #include <QColor>
 #include <QString>
 
+// The transaction kind codes (`islem_turu`) as they are stored.
+namespace kind {
+
+// The customer's debt grows.
+inline const QString kBorc = QStringLiteral("BORC");
+// A payment received.
+inline const QString kTahsilat = QStringLiteral("TAHSILAT");
+// A credit; written by the carry-over for negative balances.
+inline const QString kAlacak = QStringLiteral("ALACAK");
+
+} // namespace kind
+
 // Amounts and transaction kinds as every window and document shows them.
 namespace format {
 
