@@ -59,9 +59,9 @@ struct BenchHome {
         }
         DatabaseManager& db = DatabaseManager::instance();
         const qint64 firma_id = db.firma_getir()->value(QStringLiteral("id")).toLongLong();
-        db.ayar_kaydet(QStringLiteral("master_password"), hash_password(QString::fromLatin1(kPassword)), firma_id);
-        db.ayar_kaydet(QStringLiteral("dark_mode"), QStringLiteral("0"), firma_id);
-        db.ayar_kaydet(QStringLiteral("recovery_phrase"), settings_value::kDefaultRecoveryPhrase, firma_id);
+        db.ayar_kaydet(settings_key::kMasterPassword, hash_password(QString::fromLatin1(kPassword)), firma_id);
+        db.ayar_kaydet(settings_key::kDarkMode, settings_value::kOff, firma_id);
+        db.ayar_kaydet(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
         db.kurulum_tamamla();
         DatabaseManager::close();
         QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
