@@ -229,6 +229,7 @@ private slots:
         QCOMPARE(db.execute_query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name")),
                  schema);
         // Still consistent on a fresh start, and the totals still follow new rows.
+        db.execute_update(QStringLiteral("DROP TRIGGER test_trap"));
         DatabaseManager::close();
         auto& again = DatabaseManager::instance();
         again.hareket_ekle(a, QStringLiteral("2024-03-01"), QStringLiteral("TAHSILAT"), 1);

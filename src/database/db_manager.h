@@ -13,14 +13,21 @@
 #include <stdexcept>
 #include <unordered_map>
 
+class QLockFile;
 struct sqlite3;
 struct sqlite3_stmt;
 
 // Every failure of the data layer; what() is the UTF-8 message with its Turkish prefix.
-class DatabaseError final : public std::runtime_error {
+class DatabaseError : public std::runtime_error {
 public:
     explicit DatabaseError(const QString& message);
     QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Another running program holds the data folder; nothing was opened or changed.
+class AlreadyRunningError final : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
 };
 
 using RowMap = QVariantMap;
@@ -29,7 +36,8 @@ using RowList = QList<QVariantMap>;
 // The one shared access to the ledger file: one connection, prepared statements cached and reused.
 class DatabaseManager final {
 public:
-    // Opens the connection (and applies the schema) on first use; later calls return the same object.
+    // On first use: takes the data folder's lock (AlreadyRunningError when another program holds it),
+    // checks the ledger and applies the schema; later calls return the same object.
     static DatabaseManager& instance();
     // Closes the connection and forgets it, so the next instance() reopens.
     static void close();
@@ -45,6 +53,11 @@ public:
     // Gives the file at db_path the program's schema (created when missing), as a start-up would, and
     // closes it again. For tools that write a ledger file outside the data folder.
     static void apply_schema_to(const QString& db_path);
+    // Makes a private copy of a backup fit to replace the ledger: checked, our own triggers and totals
+    // made afresh, this version's schema applied. Throws DatabaseError with the reason.
+    static void prepare_restored_copy(const QString& db_path);
+    // Longest text each stored field takes (0: no limit of ours).
+    static int field_limit(const QString& column);
 
     RowList execute_query(const QString& query, const QVariantList& params = {});
     qint64 execute_update(const QString& query, const QVariantList& params = {});
@@ -95,7 +108,9 @@ public:
 
 private:
     DatabaseManager();
-    void open(const QString& path);
+    enum class OpenMode { Ledger, RestoreCopy };
+    void open(const QString& path, OpenMode mode = OpenMode::Ledger);
+    void check_ledger(const QString& path);
     void apply_schema();
     void rebuild_account_totals();
 
@@ -108,11 +123,15 @@ private:
     RowSet query_rows(const QString& query, const QVariantList& params);
     void run_script(const QString& script);
 
-    void update_fields(const QString& table, const QStringList& allowed, qint64 id, const QVariantMap& fields);
+    void update_fields(const QString& table, const QStringList& allowed, qint64 id, const QVariantMap& fields,
+                       const QString& missing);
+    // Throws when the last statement changed no row (it was deleted or archived meanwhile).
+    void require_change(const QString& missing);
 
     sqlite3* db_ = nullptr;
     int transaction_depth_ = 0;
     std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
+    std::unique_ptr<QLockFile> lock_;
 
     static std::unique_ptr<DatabaseManager> shared_;
 };
