@@ -141,7 +141,8 @@ void ExcelExportTest::account_list_layout() {
     QVERIFY(!sheet.isEmpty());
 
     QCOMPARE(sheet.value(QStringLiteral("sheets")).toArray().first().toString(), QStringLiteral("Cari Listesi"));
-    QCOMPARE(sheet.value(QStringLiteral("merged")).toArray(), (QJsonArray{"A1:G1", "A2:G2"}));
+    QCOMPARE(sheet.value(QStringLiteral("merged")).toArray(),
+             (QJsonArray{QStringLiteral("A1:G1"), QStringLiteral("A2:G2")}));
     QCOMPARE(sheet.value(QStringLiteral("max_row")).toInt(), 7);
 
     const QJsonObject title = cell(sheet, QStringLiteral("A1"));
@@ -253,7 +254,8 @@ void ExcelExportTest::transaction_list_layout() {
     QVERIFY(!sheet.isEmpty());
 
     QCOMPARE(sheet.value(QStringLiteral("sheets")).toArray().first().toString(), QStringLiteral("Hareket Listesi"));
-    QCOMPARE(sheet.value(QStringLiteral("merged")).toArray(), (QJsonArray{"A1:D1", "A2:D2"}));
+    QCOMPARE(sheet.value(QStringLiteral("merged")).toArray(),
+             (QJsonArray{QStringLiteral("A1:D1"), QStringLiteral("A2:D2")}));
     const QJsonObject title = cell(sheet, QStringLiteral("A1"));
     QCOMPARE(title.value(QStringLiteral("value")).toString(), QStringLiteral("Gülşen Çınar - Hareket Listesi"));
     QCOMPARE(title.value(QStringLiteral("fill")).toString(), QStringLiteral("FF0D6EFD"));
@@ -487,7 +489,7 @@ void ExcelExportTest::detail_window_exports_transactions() {
     QCOMPARE(text(sheet, QStringLiteral("A1")), QStringLiteral("Gülşen Çınar - Hareket Listesi"));
     QCOMPARE((QStringList{text(sheet, QStringLiteral("A4")), text(sheet, QStringLiteral("A5")),
                           text(sheet, QStringLiteral("A6"))}),
-             (QStringList{"2024-03-01", "2024-02-10", "2024-01-05"}));
+             (QStringList{QStringLiteral("2024-03-01"), QStringLiteral("2024-02-10"), QStringLiteral("2024-01-05")}));
     QCOMPARE(cell(sheet, QStringLiteral("C10")).value(QStringLiteral("value")).toDouble(), 270.5);
 
     // A path that cannot be written: the warning, and the window stays.

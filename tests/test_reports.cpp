@@ -26,6 +26,8 @@
 #include <QPieSlice>
 #endif
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 struct Card {
@@ -194,15 +196,17 @@ void ReportsTest::cards_and_ring_data() {
     QTest::addColumn<QStringList>("shares");
     // values: Toplam Alacak, Toplam Borç, Net Durum, Bu Ay Borç, Bu Ay Tahsilat
     QTest::newRow("debts above payments")
-        << 300.0 << 100.0 << QStringList{"₺100.00", "₺300.00", "₺-200.00", "₺300.00", "₺100.00"} << "#dc3545"
-        << QStringList{"25.0%", "75.0%"};
+        << 300.0 << 100.0 << QStringList{u"₺100.00"_s, u"₺300.00"_s, u"₺-200.00"_s, u"₺300.00"_s, u"₺100.00"_s}
+        << u"#dc3545"_s << QStringList{u"25.0%"_s, u"75.0%"_s};
     QTest::newRow("payments above debts")
-        << 1000.0 << 1234.5 << QStringList{"₺1,234.50", "₺1,000.00", "₺234.50", "₺1,000.00", "₺1,234.50"} << "#198754"
-        << QStringList{"55.2%", "44.8%"};
-    QTest::newRow("no payments") << 80.0 << 0.0 << QStringList{"₺0.00", "₺80.00", "₺-80.00", "₺80.00", "₺0.00"}
-                                 << "#dc3545" << QStringList{"0.0%", "100.0%"};
-    QTest::newRow("no debts") << 0.0 << 50.0 << QStringList{"₺50.00", "₺0.00", "₺50.00", "₺0.00", "₺50.00"} << "#198754"
-                              << QStringList{"100.0%", "0.0%"};
+        << 1000.0 << 1234.5 << QStringList{u"₺1,234.50"_s, u"₺1,000.00"_s, u"₺234.50"_s, u"₺1,000.00"_s, u"₺1,234.50"_s}
+        << u"#198754"_s << QStringList{u"55.2%"_s, u"44.8%"_s};
+    QTest::newRow("no payments") << 80.0 << 0.0
+                                 << QStringList{u"₺0.00"_s, u"₺80.00"_s, u"₺-80.00"_s, u"₺80.00"_s, u"₺0.00"_s}
+                                 << u"#dc3545"_s << QStringList{u"0.0%"_s, u"100.0%"_s};
+    QTest::newRow("no debts") << 0.0 << 50.0
+                              << QStringList{u"₺50.00"_s, u"₺0.00"_s, u"₺50.00"_s, u"₺0.00"_s, u"₺50.00"_s}
+                              << u"#198754"_s << QStringList{u"100.0%"_s, u"0.0%"_s};
 }
 
 void ReportsTest::cards_and_ring() {
