@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/sqlite.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -11,18 +13,12 @@
 #include <stdexcept>
 #include <unordered_map>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 // Every failure of the data layer; what() is the UTF-8 message with its Turkish prefix.
 class DatabaseError final : public std::runtime_error {
 public:
     explicit DatabaseError(const QString& message);
     QString message() const { return QString::fromUtf8(what()); }
 };
-
-using RowMap = QVariantMap;
-using RowList = QList<QVariantMap>;
 
 // The one shared access to the ledger file: one connection, prepared statements cached and reused.
 class DatabaseManager final {
@@ -40,8 +36,10 @@ public:
     static QString _get_db_path();
     // The folder that holds the database, the logos and the backups.
     static QString data_folder();
-    // Gives the file at db_path the program's schema (created when missing), as a start-up would, and
-    // closes it again. For tools that write a ledger file outside the data folder.
+    // Gives the file at db_path this version's schema (tables, indexes, triggers and the account totals,
+    // created where missing) on a connection of its own, as a start-up would, and closes it again. For a
+    // ledger file that did not come through instance(): a restored backup, a generated ledger. Throws
+    // DatabaseError ("Veritabanı başlatma hatası: ...").
     static void apply_schema_to(const QString& db_path);
 
     RowList execute_query(const QString& query, const QVariantList& params = {});
@@ -97,8 +95,7 @@ private:
     void apply_schema();
     void rebuild_account_totals();
 
-    class Statement;
-    Statement& prepare(const QString& query);
+    sqlite::Statement& prepare(const QString& query);
     // Runs one statement; throws the bare SQLite message (callers add their prefix).
     RowList run_query(const QString& query, const QVariantList& params);
     qint64 run_update(const QString& query, const QVariantList& params);
@@ -106,9 +103,9 @@ private:
 
     void update_fields(const QString& table, const QStringList& allowed, qint64 id, const QVariantMap& fields);
 
-    sqlite3* db_ = nullptr;
+    sqlite::Connection connection_;
     int transaction_depth_ = 0;
-    std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
+    std::unordered_map<QString, std::unique_ptr<sqlite::Statement>> statements_;
 
     static std::unique_ptr<DatabaseManager> shared_;
 };

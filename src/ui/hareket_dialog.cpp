@@ -35,15 +35,6 @@ QString window_title(const QString& kind, bool edit) {
     return QStringLiteral("Hareket Ekle");
 }
 
-int date_part(const QString& text, const QString& whole) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok) {
-        throw std::runtime_error(QStringLiteral("Geçersiz tarih: %1").arg(whole).toStdString());
-    }
-    return value;
-}
-
 } // namespace
 
 HareketDialog::HareketDialog(qint64 account_id, const QString& islem_turu, QWidget* parent,
@@ -126,7 +117,7 @@ void HareketDialog::load_hareket_data() {
         }
     } catch (const std::exception& e) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          QStringLiteral("Hareket verileri yüklenemedi:\n") + QString::fromUtf8(e.what()));
+                          prompts::failure_text(QStringLiteral("Hareket verileri yüklenemedi:"), e));
     }
 }
 
@@ -142,13 +133,14 @@ void HareketDialog::apply_loaded(const QVariantMap& hareket) {
         islem_turu_combo->setCurrentIndex(BorcEntry);
     }
 
-    const QString tarih = hareket.value(QStringLiteral("tarih")).toString();
-    const QStringList parts = tarih.split(QLatin1Char('-'));
-    if (parts.size() == 3) {
-        const QDate date(date_part(parts[0], tarih), date_part(parts[1], tarih), date_part(parts[2], tarih));
-        if (date.isValid()) {
-            tarih_input->setDate(date);
-        }
+    QString invalid;
+    const std::optional<QDate> date =
+        format::parse_stored_date(hareket.value(QStringLiteral("tarih")).toString(), &invalid);
+    if (!invalid.isEmpty()) {
+        throw std::runtime_error(invalid.toStdString());
+    }
+    if (date) {
+        tarih_input->setDate(*date);
     }
 
     tutar_input->setValue(hareket.value(QStringLiteral("tutar")).toDouble());
@@ -174,7 +166,7 @@ void HareketDialog::save_hareket() {
     try {
         const double tutar = tutar_input->value();
         const QString kind = selected_kind();
-        const QString tarih = tarih_input->date().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString tarih = format::stored_date(tarih_input->date());
         const QString text = aciklama_input->toPlainText().trimmed();
         const QVariant aciklama = text.isEmpty() ? QVariant() : QVariant(text);
 
@@ -192,6 +184,6 @@ void HareketDialog::save_hareket() {
         accept();
     } catch (const std::exception& e) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          QStringLiteral("Hareket kaydedilirken hata:\n") + QString::fromUtf8(e.what()));
+                          prompts::failure_text(QStringLiteral("Hareket kaydedilirken hata:"), e));
     }
 }

@@ -1,20 +1,20 @@
 #include "utils/backup_manager.h"
 
 #include "database/db_manager.h"
+#include "database/sqlite.h"
+#include "utils/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
-#include <memory>
 #include <stdexcept>
 
 namespace {
 
 const QString kBackupPrefix = QStringLiteral("kuvelta_backup_");
 const QString kBackupSuffix = QStringLiteral(".db");
+constexpr int kBusyTimeoutMs = 2000;
 const QStringList kLedgerTables = {QStringLiteral("firmalar"), QStringLiteral("cariler"), QStringLiteral("hareketler"),
                                    QStringLiteral("ayarlar"), QStringLiteral("hareketler_arsiv")};
 
@@ -27,41 +27,15 @@ bool is_backup_name(const QString& name) {
            name.endsWith(kBackupSuffix);
 }
 
-struct Connection {
-    sqlite3* handle = nullptr;
-    ~Connection() {
-        if (handle) {
-            sqlite3_close_v2(handle);
-        }
-    }
-    QString error() const {
-        return handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("bellek yetersiz");
-    }
-};
-
-void open_connection(Connection& connection, const QString& path, int flags) {
-    const QByteArray native = QDir::toNativeSeparators(path).toUtf8();
-    if (sqlite3_open_v2(native.constData(), &connection.handle, flags, nullptr) != SQLITE_OK) {
-        throw std::runtime_error(connection.error().toStdString());
-    }
-    sqlite3_busy_timeout(connection.handle, 2000);
-}
-
 // Content written through SQLite's online backup, so the target's own locks and change counter are honoured.
-void sqlite_copy(const QString& source, const QString& target, int target_flags) {
-    Connection from;
-    open_connection(from, source, SQLITE_OPEN_READONLY);
-    Connection to;
-    open_connection(to, target, target_flags);
-    sqlite3_backup* backup = sqlite3_backup_init(to.handle, "main", from.handle, "main");
-    if (!backup) {
-        throw std::runtime_error(to.error().toStdString());
-    }
-    const int step = sqlite3_backup_step(backup, -1);
-    const int finish = sqlite3_backup_finish(backup);
-    if (step != SQLITE_DONE || finish != SQLITE_OK) {
-        throw std::runtime_error(to.error().toStdString());
-    }
+void sqlite_copy(const QString& source, const QString& target, sqlite::Connection::Mode target_mode) {
+    sqlite::Connection from;
+    from.open(source, sqlite::Connection::Mode::ReadOnly);
+    from.set_busy_timeout(kBusyTimeoutMs);
+    sqlite::Connection to;
+    to.open(target, target_mode);
+    to.set_busy_timeout(kBusyTimeoutMs);
+    to.copy_from(from);
 }
 
 // A database in WAL mode keeps committed pages in its -wal file; bytes 18-19 of the header say so.
@@ -74,99 +48,59 @@ bool uses_wal(const QString& path) {
     return header.size() == 20 && (header.at(18) == 2 || header.at(19) == 2);
 }
 
-// The file's own mode bits. The *User flags describe the current user's access (root may write
-// anything) and would be written back as owner bits.
-QFile::Permissions mode_bits(const QFileInfo& info) {
-    return info.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
-}
-
-// The target gets the source's times and permission bits. The times go first, through a read-only
-// handle: a read-only source (a backup the operator protected) makes the target read-only as well.
-void copy_metadata(const QString& source, const QString& target) {
-    const QFileInfo info(source);
-    const QDateTime modified = info.lastModified();
-    const QDateTime accessed = info.lastRead();
-    QFile file(target);
-    if (!file.open(QIODevice::ReadOnly) || !file.setFileTime(modified, QFileDevice::FileModificationTime) ||
-        !file.setFileTime(accessed, QFileDevice::FileAccessTime)) {
-        throw std::runtime_error(
-            QStringLiteral("Dosya zamanları aktarılamadı: %1").arg(file.errorString()).toStdString());
-    }
-    file.close();
-    if (!file.setPermissions(mode_bits(info))) {
-        throw std::runtime_error(QStringLiteral("İzinler aktarılamadı: %1").arg(file.errorString()).toStdString());
+void throw_on_failure(const std::pair<bool, QString>& result) {
+    if (!result.first) {
+        throw std::runtime_error(result.second.toStdString());
     }
 }
 
-// Whole-file copy that keeps the source's metadata. The ledger runs in the rollback-journal mode and
-// every write commits at once, so between data operations the file alone holds every committed write;
-// a WAL-mode file is still copied consistently through SQLite.
+// Whole-file copy that keeps the source's times and mode bits. The ledger runs in the rollback-journal
+// mode and every write commits at once, so between data operations the file alone holds every committed
+// write; a WAL-mode file is still copied consistently through SQLite.
 void copy_file(const QString& source, const QString& target) {
+    if (!uses_wal(source)) {
+        throw_on_failure(files::copy_file(source, target));
+        return;
+    }
     if (QFileInfo::exists(target) && !QFile::remove(target)) {
         throw std::runtime_error(QStringLiteral("Hedef dosya silinemedi: %1").arg(target).toStdString());
     }
-    if (uses_wal(source)) {
-        sqlite_copy(source, target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    } else {
-        QFile file(source);
-        if (!file.copy(target)) {
-            throw std::runtime_error(QStringLiteral("Dosya kopyalanamadı: %1").arg(file.errorString()).toStdString());
-        }
-    }
-    copy_metadata(source, target);
-}
-
-QString first_row(sqlite3* handle, const char* sql, QString* error, const QByteArray& parameter = {}) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(handle, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errmsg(handle));
-        return {};
-    }
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
-    if (!parameter.isNull()) {
-        sqlite3_bind_text(raw, 1, parameter.constData(), int(parameter.size()), SQLITE_TRANSIENT);
-    }
-    const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
-    }
-    if (rc != SQLITE_DONE) {
-        *error = QString::fromUtf8(sqlite3_errmsg(handle));
-    }
-    return {};
+    sqlite_copy(source, target, sqlite::Connection::Mode::ReadWriteCreate);
+    throw_on_failure(files::copy_times_and_mode(source, target));
 }
 
 // Why the file cannot stand in for the ledger, or empty when it can.
 QString check_ledger_file(const QString& path) {
-    Connection connection;
+    sqlite::Connection connection;
     try {
-        open_connection(connection, path, SQLITE_OPEN_READONLY);
+        connection.open(path, sqlite::Connection::Mode::ReadOnly);
+        connection.set_busy_timeout(kBusyTimeoutMs);
     } catch (const std::exception& e) {
         return QStringLiteral("Dosya açılamadı: ") + QString::fromUtf8(e.what());
     }
-    QString error;
-    const QString check = first_row(connection.handle, "PRAGMA quick_check", &error);
-    if (!error.isEmpty()) {
-        return QStringLiteral("Dosya geçerli bir veritabanı değil: ") + error;
-    }
-    if (check != QLatin1String("ok")) {
-        return QStringLiteral("Veritabanı bozuk: ") + check;
-    }
-    QStringList missing;
-    for (const QString& table : kLedgerTables) {
-        const QString count =
-            first_row(connection.handle, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", &error,
-                      table.toUtf8());
-        if (!error.isEmpty()) {
-            return QStringLiteral("Dosya geçerli bir veritabanı değil: ") + error;
+    try {
+        sqlite::Statement quick_check(connection, QStringLiteral("PRAGMA quick_check"));
+        const RowList checked = quick_check.fetch_all();
+        const QString check =
+            checked.isEmpty() ? QString() : checked.first().value(QStringLiteral("quick_check")).toString();
+        if (check != QLatin1String("ok")) {
+            return QStringLiteral("Veritabanı bozuk: ") + check;
         }
-        if (count != QLatin1String("1")) {
-            missing << table;
+        QStringList missing;
+        sqlite::Statement count(connection, QStringLiteral("SELECT count(*) AS n FROM sqlite_master "
+                                                           "WHERE type = 'table' AND name = ?"));
+        for (const QString& table : kLedgerTables) {
+            count.bind({table});
+            if (count.fetch_all().value(0).value(QStringLiteral("n")).toLongLong() != 1) {
+                missing << table;
+            }
         }
-    }
-    if (!missing.isEmpty()) {
-        return QStringLiteral("Dosya bir Kuvelta Veresiye veritabanı değil (eksik tablolar: %1)")
-            .arg(missing.join(QStringLiteral(", ")));
+        if (!missing.isEmpty()) {
+            return QStringLiteral("Dosya bir Kuvelta Veresiye veritabanı değil (eksik tablolar: %1)")
+                .arg(missing.join(QStringLiteral(", ")));
+        }
+    } catch (const sqlite::Failure& failure) {
+        return QStringLiteral("Dosya geçerli bir veritabanı değil: ") + failure.message();
     }
     return {};
 }
@@ -227,14 +161,14 @@ std::pair<bool, QString> BackupManager::geri_yukle(const QString& backup_path) {
         copy_file(db_path_, safety);
 
         // From here a failure leaves the safety copy beside the ledger: it holds the ledger as it was.
-        sqlite_copy(backup_path, db_path_, SQLITE_OPEN_READWRITE);
+        sqlite_copy(backup_path, db_path_, sqlite::Connection::Mode::ReadWrite);
         // A backup made by an earlier version lacks what this one keeps beside the ledger (the account
         // totals among them): the restored file gets this version's schema before anything reads it.
         DatabaseManager::apply_schema_to(db_path_);
-        copy_metadata(backup_path, db_path_);
+        throw_on_failure(files::copy_times_and_mode(backup_path, db_path_));
         // A backup the operator write-protected must not leave the ledger itself read-only: the next
         // start could not open it.
-        if (!QFile::setPermissions(db_path_, mode_bits(QFileInfo(db_path_)) | QFile::WriteOwner)) {
+        if (!QFile::setPermissions(db_path_, files::mode_bits(QFileInfo(db_path_)) | QFile::WriteOwner)) {
             throw std::runtime_error(QStringLiteral("İzinler aktarılamadı: %1").arg(db_path_).toStdString());
         }
 
