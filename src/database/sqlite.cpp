@@ -62,6 +62,10 @@ qint64 Connection::last_insert_id() const {
     return sqlite3_last_insert_rowid(db_);
 }
 
+int Connection::changes() const {
+    return sqlite3_changes(db_);
+}
+
 QString Connection::error_message() const {
     return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("bellek yetersiz");
 }
@@ -125,6 +129,43 @@ RowList Statement::fetch_all() {
     finish(rc);
     last_count_ = rows.size();
     return rows;
+}
+
+RowSet Statement::fetch_set() {
+    RowSet::Builder rows(names_, last_count_, last_bytes_);
+    const int count = int(names_.size());
+    qsizetype found = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+        ++found;
+        for (int i = 0; i < count; ++i) {
+            switch (sqlite3_column_type(stmt_, i)) {
+            case SQLITE_INTEGER:
+                rows.add_integer(sqlite3_column_int64(stmt_, i));
+                break;
+            case SQLITE_FLOAT:
+                rows.add_real(sqlite3_column_double(stmt_, i));
+                break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+                rows.add_text(text, sqlite3_column_bytes(stmt_, i));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+                rows.add_blob(blob, sqlite3_column_bytes(stmt_, i));
+                break;
+            }
+            default:
+                rows.add_null();
+                break;
+            }
+        }
+    }
+    finish(rc);
+    last_count_ = found;
+    last_bytes_ = rows.bytes_used();
+    return rows.finish();
 }
 
 void Statement::run() {

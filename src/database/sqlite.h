@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/row_set.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,6 +48,8 @@ public:
     // Rolls back the open transaction, if any; used on the way out of a failure, so it reports nothing.
     void rollback();
     qint64 last_insert_id() const;
+    // Rows changed by the last insert, update or delete.
+    int changes() const;
     // SQLite's message for the last failure on this connection.
     QString error_message() const;
 
@@ -60,7 +64,7 @@ private:
 };
 
 // A prepared statement with its column names read once. Rows come back as maps from column name to
-// value (SQL NULL as a null QVariant).
+// value (SQL NULL as a null QVariant), or as one row set.
 class Statement final {
 public:
     // A persistent statement is meant to be kept and reused for the life of the connection.
@@ -74,6 +78,8 @@ public:
     // Resets the statement and binds the values to ?1, ?2, ... in order.
     void bind(const QVariantList& params);
     RowList fetch_all();
+    // The rows as one set: names shared, values in one array.
+    RowSet fetch_set();
     // Steps once, for a statement that returns no rows.
     void run();
 
@@ -90,6 +96,7 @@ private:
     RowMap prototype_;
     std::vector<int> sorted_columns_;
     qsizetype last_count_ = 0;
+    qsizetype last_bytes_ = 0;
 };
 
 } // namespace sqlite

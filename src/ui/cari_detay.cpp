@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "ui/arsiv_dialog.h"
+#include "ui/fitted_table_view.h"
 #include "ui/hareket_dialog.h"
 #include "ui/hareket_table_model.h"
 #include "ui/prompts.h"
@@ -107,7 +108,7 @@ void CariDetayDialog::setup_ui() {
     caption->setStyleSheet(QStringLiteral("font-size: 12pt;"));
     layout->addWidget(caption);
 
-    table = new QTableView(this);
+    table = new FittedTableView(this);
     table->setObjectName(QStringLiteral("table"));
     model = new HareketTableModel(table);
     table->setModel(model);

@@ -15,9 +15,9 @@ struct Stamp {
     QFileDevice::Permissions mode;
 };
 
-Stamp stamp_of(const QString& path) {
+Stamp stamp_of(const QString& path, std::optional<QFileDevice::Permissions> mode) {
     const QFileInfo info(path);
-    return {info.lastModified(), info.lastRead(), mode_bits(info)};
+    return {info.lastModified(), info.lastRead(), mode.value_or(mode_bits(info))};
 }
 
 std::pair<bool, QString> apply(const Stamp& stamp, const QString& target) {
@@ -40,12 +40,14 @@ QFileDevice::Permissions mode_bits(const QFileInfo& info) {
     return info.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
 }
 
-std::pair<bool, QString> copy_times_and_mode(const QString& source, const QString& target) {
-    return apply(stamp_of(source), target);
+std::pair<bool, QString> copy_times_and_mode(const QString& source, const QString& target,
+                                             std::optional<QFileDevice::Permissions> mode) {
+    return apply(stamp_of(source, mode), target);
 }
 
-std::pair<bool, QString> copy_file(const QString& source, const QString& target) {
-    const Stamp stamp = stamp_of(source);
+std::pair<bool, QString> copy_file(const QString& source, const QString& target,
+                                   std::optional<QFileDevice::Permissions> mode) {
+    const Stamp stamp = stamp_of(source, mode);
     if (QFileInfo::exists(target) && !QFile::remove(target)) {
         return {false, QStringLiteral("Hedef dosya silinemedi: %1").arg(target)};
     }
