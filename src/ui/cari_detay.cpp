@@ -112,6 +112,7 @@ void CariDetayDialog::setup_ui() {
 
     table = new QTableView(this);
     table->setObjectName(QStringLiteral("table"));
+    table->setAccessibleName(QStringLiteral("Hareket Geçmişi"));
     model = new HareketTableModel(table);
     table->setModel(model);
     table->setColumnHidden(HareketTableModel::Id, true);
