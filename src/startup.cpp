@@ -8,6 +8,7 @@
 #include "ui/prompts.h"
 #include "ui/setup_wizard.h"
 #include "ui/styles.h"
+#include "utils/backup_manager.h"
 #include "utils/security.h"
 
 #include <QApplication>
@@ -47,6 +48,8 @@ int run_startup() {
     install_accessible_names();
     try {
         DatabaseManager& db = DatabaseManager::instance();
+        // Held by this program now, so nothing here belongs to a copy still running.
+        BackupManager::remove_leftovers(DatabaseManager::data_folder());
 
         if (!db.kurulum_tamamlandi_mi()) {
             SetupWizard wizard;
@@ -66,6 +69,10 @@ int run_startup() {
         MainWindow window;
         window.show();
         return QApplication::exec();
+    } catch (const AlreadyRunningError& running) {
+        // Not a failure: the operator started the program twice. Nothing was touched.
+        prompts::warning(nullptr, QStringLiteral("Program Zaten Açık"), running.message());
+        return 0;
     } catch (const std::exception& failure) {
         prompts::critical(nullptr, QStringLiteral("Kritik Hata"),
                           QStringLiteral("Uygulama başlatılırken hata oluştu:\n\n") +

@@ -56,8 +56,23 @@ QStringList unvanlar() {
     return names;
 }
 
+const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+// Safety copies and prepared copies of a restore, and half-written backups.
 QStringList safety_copies(const TempHome& home) {
-    return QDir(home.data_folder()).entryList({QStringLiteral("temp_backup_*")}, QDir::Files);
+    return QDir(home.data_folder()).entryList({QStringLiteral("temp_*")}, QDir::Files) +
+           QDir(home.data_folder() + QStringLiteral("/backups")).entryList({QStringLiteral("*.part")}, QDir::Files);
+}
+
+void run_sql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
 }
 
 // A ledger with one company and the given accounts, each with a few transactions (a few pages long).
@@ -110,7 +125,8 @@ private slots:
         QVERIFY(qAbs(stamp.secsTo(QDateTime::currentDateTime())) < 5);
         QCOMPARE(bytes(path), bytes(db_path));
         QCOMPARE(info.lastModified().toSecsSinceEpoch(), three_days_ago.toSecsSinceEpoch());
-        QCOMPARE(mode(path), mode(db_path));
+        // Owner only, whatever the ledger's own bits.
+        QCOMPARE(mode(path), kOwnerOnly);
         QCOMPARE(scalar(path, "SELECT unvan FROM cariler ORDER BY id DESC LIMIT 1"), QStringLiteral("Son yazılan"));
 
         const auto listed = manager.yedek_listele();
@@ -200,6 +216,14 @@ private slots:
                                                     << "eksik tablolar: hareketler_arsiv)";
         QTest::newRow("the ledger itself") << "self"
                                            << "kullanılan veritabanının kendisi";
+        // The five tables under their names, but not the columns this version reads and writes.
+        QTest::newRow("other columns") << "other_columns"
+                                       << "hareketler tablosunda eksik sütunlar: tarih, islem_turu, tutar";
+        // A trigger is SQL that the program's own writes would run.
+        QTest::newRow("foreign trigger") << "foreign_trigger"
+                                         << "bu programa ait olmayan tetikleyici: arsivi_sil";
+        QTest::newRow("damaged page") << "damaged"
+                                      << "";
     }
     void restore_refuses_a_wrong_file() {
         QFETCH(QString, kind);
@@ -219,6 +243,20 @@ private slots:
             const QByteArray whole = bytes(backup);
             QVERIFY(whole.size() > 8 * 4096);
             write_file(chosen, whole.left(whole.size() / 2));
+        } else if (kind == QStringLiteral("other_columns")) {
+            QFile::copy(backup, chosen);
+            run_sql(chosen, "DROP TABLE hareketler; CREATE TABLE hareketler (id INTEGER PRIMARY KEY, cari_id INTEGER, "
+                            "miktar TEXT);");
+        } else if (kind == QStringLiteral("foreign_trigger")) {
+            QFile::copy(backup, chosen);
+            run_sql(chosen, "CREATE TRIGGER arsivi_sil AFTER DELETE ON hareketler BEGIN DELETE FROM hareketler_arsiv; "
+                            "END;");
+        } else if (kind == QStringLiteral("damaged")) {
+            // One page of table data overwritten: the file still opens and lists its tables.
+            QByteArray whole = bytes(backup);
+            QVERIFY(whole.size() > 8 * 4096);
+            whole.replace(5 * 4096, 4096, QByteArray(4096, '\x07'));
+            write_file(chosen, whole);
         } else if (kind == QStringLiteral("foreign") || kind == QStringLiteral("no_archive")) {
             QFile::copy(backup, chosen);
             sqlite3* db = nullptr;
@@ -242,6 +280,33 @@ private slots:
         QCOMPARE(QFileInfo(home.db_path()).lastModified(), ledger_time);
         QVERIFY(safety_copies(home).isEmpty());
         QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Ali"), QStringLiteral("Veli")}));
+        // The open connection goes on working, and the next start finds a sound ledger.
+        DatabaseManager::instance().cari_ekle(1, QStringLiteral("Z"), QStringLiteral("Zeki"));
+        DatabaseManager::close();
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Ali"), QStringLiteral("Veli"), QStringLiteral("Zeki")}));
+    }
+
+    // A backup may hold our own object names with other bodies: the restored ledger gets this
+    // program's triggers and totals, so the carry-over keeps the archive and the totals hold.
+    void restore_remakes_our_own_objects() {
+        TempHome home;
+        seed_ledger({QStringLiteral("Ali")});
+        auto& db = DatabaseManager::instance();
+        BackupManager manager(home.db_path());
+        const auto [backed_up, backup] = manager.yedek_al();
+        QVERIFY(backed_up);
+        run_sql(backup, "DROP TRIGGER trg_hareketler_toplam_sil;"
+                        "CREATE TRIGGER trg_hareketler_toplam_sil AFTER DELETE ON hareketler "
+                        "BEGIN DELETE FROM hareketler_arsiv; END;"
+                        "UPDATE cari_toplamlari SET toplam_borc = 1;");
+        const auto [ok, message] = manager.geri_yukle(backup);
+        QVERIFY2(ok, qPrintable(message));
+        QVERIFY(safety_copies(home).isEmpty());
+        QCOMPARE(db.cari_getir(1)->value(QStringLiteral("bakiye")).toDouble(), 199.0 * 200 / 2);
+        db.yil_devri_yap(QStringLiteral("2024"));
+        db.yil_devri_yap(QStringLiteral("2025"));
+        QCOMPARE(db.get_arsiv_hareketler(1, QStringLiteral("2024")).size(), 200);
+        QCOMPARE(db.cari_getir(1)->value(QStringLiteral("bakiye")).toDouble(), 199.0 * 200 / 2);
     }
 
     // Read-only files copy like any other: the copy gets the times first, then the read-only bits.
@@ -262,14 +327,14 @@ private slots:
         QVERIFY(safety_copies(home).isEmpty());
         QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Ali")}));
         QCOMPARE(QFileInfo(home.db_path()).lastModified().toSecsSinceEpoch(), backup_time.toSecsSinceEpoch());
-        // The ledger keeps its owner's right to write, so the next start opens it.
-        QCOMPARE(mode(home.db_path()), read_only | QFile::WriteOwner);
+        // The ledger keeps its owner's right to write, so the next start opens it, and only the owner's.
+        QCOMPARE(mode(home.db_path()), kOwnerOnly);
 
         // A backup of it succeeds with its time and bits.
         const auto [again, copy] = manager.yedek_al();
         QVERIFY2(again, qPrintable(copy));
         QCOMPARE(QFileInfo(copy).lastModified().toSecsSinceEpoch(), backup_time.toSecsSinceEpoch());
-        QCOMPARE(mode(copy), read_only | QFile::WriteOwner);
+        QCOMPARE(mode(copy), kOwnerOnly);
         QCOMPARE(bytes(copy), bytes(home.db_path()));
         for (const QString& path : {home.db_path(), backup, copy}) {
             QFile::setPermissions(path, read_only | QFile::WriteOwner);
@@ -301,9 +366,6 @@ private slots:
         QVERIFY2(ok, qPrintable(message));
         QCOMPARE(message, QStringLiteral("Veritabanı başarıyla geri yüklendi"));
         QVERIFY(safety_copies(home).isEmpty());
-        // Same pages; only the header's change counters differ, which is what tells open connections.
-        QCOMPARE(QFileInfo(home.db_path()).size(), QFileInfo(backup).size());
-        QCOMPARE(bytes(home.db_path()).mid(100), bytes(backup).mid(100));
         QCOMPARE(QFileInfo(home.db_path()).lastModified().toSecsSinceEpoch(), backup_time.toSecsSinceEpoch());
 
         // Same connection, never reopened.

@@ -76,8 +76,8 @@ private slots:
             auto& live = DatabaseManager::instance();
             QHash<qint64, RowMap> listed;
             for (qint64 firma : companies) {
-                for (const RowMap& row : live.cari_listele(firma)) {
-                    listed.insert(row.value(QStringLiteral("id")).toLongLong(), row);
+                for (const auto& row : live.cari_listele(firma)) {
+                    listed.insert(row.value(QStringLiteral("id")).toLongLong(), row.to_map());
                 }
             }
             QHash<qint64, QList<QPair<double, QString>>> debtors;
@@ -152,6 +152,11 @@ private slots:
                 const int index = pick(int(accounts.size()));
                 db.cari_sil(accounts.takeAt(index));
                 new_account();
+                // Its rows went with it (moved rows included).
+                rows.clear();
+                for (const RowMap& row : db.execute_query(QStringLiteral("SELECT id FROM hareketler"))) {
+                    rows.append(row.value(QStringLiteral("id")).toLongLong());
+                }
             } else if (op < 98) {
                 // A row whose account does not exist (older databases).
                 db.execute_update(QStringLiteral("INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar) "
