@@ -5,7 +5,6 @@
 #include "ui/cari_table_model.h"
 #include "ui/main_window.h"
 #include "utils/excel_exporter.h"
-#include "utils/file_names.h"
 
 #include <QDate>
 #include <QDir>
@@ -111,8 +110,6 @@ private slots:
     void empty_account_list();
     void transaction_list_layout();
     void unwritable_path_reports_and_keeps_the_old_file();
-    void safe_file_names_data();
-    void safe_file_names();
     void main_window_exports_every_account();
     void main_window_export_cancel_and_failure();
     void detail_window_exports_transactions();
@@ -358,22 +355,6 @@ void ExcelExportTest::unwritable_path_reports_and_keeps_the_old_file() {
     old.close();
     QVERIFY(ExcelExporter::cari_listesini_export(path, rows));
     QCOMPARE(text(read_xlsx(path), QStringLiteral("B4")), QStringLiteral("Ali"));
-}
-
-void ExcelExportTest::safe_file_names_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("safe");
-    QTest::newRow("slash") << QStringLiteral("A/B Ltd.") << QStringLiteral("A_B Ltd.");
-    QTest::newRow("climbing out") << QStringLiteral("../../etc") << QStringLiteral(".._.._etc");
-    QTest::newRow("windows refused") << QStringLiteral("C:\\x*?\"<>|") << QStringLiteral("C__x______");
-    QTest::newRow("control characters") << QStringLiteral("a\tb\nc") << QStringLiteral("a_b_c");
-    QTest::newRow("Turkish kept") << QStringLiteral("Çağrı & Şükrü Öğüt İş") << QStringLiteral("Çağrı & Şükrü Öğüt İş");
-}
-
-void ExcelExportTest::safe_file_names() {
-    QFETCH(QString, text);
-    QFETCH(QString, safe);
-    QCOMPARE(safe_file_name(text), safe);
 }
 
 void ExcelExportTest::main_window_exports_every_account() {

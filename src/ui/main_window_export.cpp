@@ -3,14 +3,14 @@
 
 #include "ui/prompts.h"
 #include "utils/excel_exporter.h"
-#include "utils/file_names.h"
+#include "utils/files.h"
 
 void MainWindow::export_to_excel() {
     const QString firma_adi = firma ? firma->value(QStringLiteral("firma_adi")).toString() : QString();
     // A bare name: the dialog starts in the working folder.
     const std::optional<QString> path =
         prompts::save_file(this, QStringLiteral("Excel Dosyası Kaydet"),
-                           QStringLiteral("cari_listesi_") + safe_file_name(firma_adi) + QStringLiteral(".xlsx"),
+                           QStringLiteral("cari_listesi_") + files::safe_file_name(firma_adi) + QStringLiteral(".xlsx"),
                            QStringLiteral("Excel Dosyaları (*.xlsx)"));
     if (!path) {
         return;
