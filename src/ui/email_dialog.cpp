@@ -1,6 +1,7 @@
 #include "ui/email_dialog.h"
 
 #include "database/db_manager.h"
+#include "database/settings_keys.h"
 #include "ui/prompts.h"
 #include "utils/email_sender.h"
 #include "utils/pdf_generator.h"
@@ -94,7 +95,7 @@ void EmailDialog::setup_ui() {
 
     QString smtp_server;
     try {
-        smtp_server = db.tum_ayarlari_getir().value(QStringLiteral("smtp_server"));
+        smtp_server = db.tum_ayarlari_getir().value(settings_key::kSmtpServer);
     } catch (const std::exception&) {
         // Unreadable settings read as not configured; the send checks them again.
     }
@@ -145,10 +146,10 @@ void EmailDialog::send_email() {
 
     try {
         const QMap<QString, QString> settings = db.tum_ayarlari_getir();
-        const QString server = settings.value(QStringLiteral("smtp_server")).trimmed();
-        const QString port = settings.value(QStringLiteral("smtp_port")).trimmed();
-        const QString user = settings.value(QStringLiteral("smtp_user")).trimmed();
-        const QString password = settings.value(QStringLiteral("smtp_password"));
+        const QString server = settings.value(settings_key::kSmtpServer).trimmed();
+        const QString port = settings.value(settings_key::kSmtpPort).trimmed();
+        const QString user = settings.value(settings_key::kSmtpUser).trimmed();
+        const QString password = settings.value(settings_key::kSmtpPassword);
         if (server.isEmpty() || port.isEmpty() || user.isEmpty() || password.isEmpty()) {
             prompts::warning(
                 this, QStringLiteral("Hata"),

@@ -267,8 +267,8 @@ void send_quit(CURL* curl) {
 
 } // namespace
 
-EmailSender::EmailSender(const QString& server, int port, const QString& user, const QString& secret)
-    : smtp_server(server), smtp_port(port), username(user), password(secret) {}
+EmailSender::EmailSender(const QString& host, int port, const QString& user, const QString& secret)
+    : smtp_server(host), smtp_port(port), username(user), password(secret) {}
 
 QStringList EmailSender::recipient_addresses(const QString& to_email) {
     static const QRegularExpression separators(QStringLiteral("[,;]"));
