@@ -114,6 +114,7 @@ void CariDetayDialog::setup_ui() {
 
     table = new FittedTableView(this);
     table->setObjectName(QStringLiteral("table"));
+    table->setAccessibleName(QStringLiteral("Hareket Geçmişi"));
     model = new HareketTableModel(table);
     table->setModel(model);
     table->setColumnHidden(HareketTableModel::Id, true);

@@ -54,6 +54,7 @@ void MainWindow::setup_ui() {
     model = new CariTableModel(this);
     table = new FittedTableView(central);
     table->setModel(model);
+    table->setAccessibleName(QStringLiteral("Cari listesi"));
     table->setAlternatingRowColors(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -101,6 +102,7 @@ QHBoxLayout* MainWindow::create_top_bar() {
 
     search_input = new QLineEdit;
     search_input->setPlaceholderText(QStringLiteral("🔍 Cari ara (Ünvan veya Kod)..."));
+    search_input->setAccessibleName(QStringLiteral("Cari ara (Ünvan veya Kod)"));
     search_input->setMinimumHeight(45);
     search_input->setMinimumWidth(350);
     search_input->setStyleSheet(QStringLiteral("font-size: 11pt; padding: 5px;"));
