@@ -1,4 +1,4 @@
-#include "utils/file_names.h"
+#include "utils/files.h"
 #include "utils/statement.h"
 
 #include <QTextDocument>

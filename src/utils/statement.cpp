@@ -1,6 +1,6 @@
 #include "utils/statement.h"
 
-#include "utils/file_names.h"
+#include "utils/files.h"
 #include "utils/format.h"
 #include "utils/maker.h"
 
