@@ -89,7 +89,10 @@ private slots:
     void safe_file_names_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("safe");
-        QTest::newRow("slash") << QStringLiteral("A/B Ltd.") << QStringLiteral("A_B Ltd.");
+        QTest::newRow("slash") << QStringLiteral("cari_listesi_A/B Ltd..xlsx")
+                               << QStringLiteral("cari_listesi_A_B Ltd..xlsx");
+        QTest::newRow("trailing dot") << QStringLiteral("A/B Ltd.") << QStringLiteral("A_B Ltd_");
+        QTest::newRow("empty") << QString() << QStringLiteral("_");
         QTest::newRow("climbing out") << QStringLiteral("../../etc") << QStringLiteral(".._.._etc");
         QTest::newRow("refused on Windows") << QStringLiteral("C:\\x*?\"<>|") << QStringLiteral("C__x______");
         QTest::newRow("control characters") << QStringLiteral("a\tb\nc") << QStringLiteral("a_b_c");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/statement.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QVariantMap>
@@ -26,6 +28,9 @@ public:
     bool is_loaded() const { return !failed_; }
 
     std::optional<qint64> get_selected_hareket_id() const;
+    // Asks for the statement's scope; nothing when cancelled or when no transaction is left (any message
+    // has been shown).
+    std::optional<statement::Selection> get_tarih_araligi_ve_hareketler();
 
 public slots:
     void load_hareketler();
@@ -37,6 +42,9 @@ public slots:
     void hareket_duzenle();
     void hareket_sil();
     void hareketleri_excele_aktar();
+    void yazdir_onizleme();
+    void ekstre_yazdir();
+    void email_gonder();
 
 private:
     void setup_ui();
@@ -45,6 +53,7 @@ private:
     void run_hareket_dialog(const QString& islem_turu, std::optional<qint64> hareket_id = std::nullopt);
     void open_archive(const QString& aciklama);
     void add_excel_button();
+    void add_statement_buttons();
 
     DatabaseManager& db;
     qint64 cari_id;

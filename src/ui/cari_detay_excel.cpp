@@ -22,9 +22,9 @@ void CariDetayDialog::add_excel_button() {
 
 void CariDetayDialog::hareketleri_excele_aktar() {
     try {
-        const QString name =
-            QStringLiteral("hareketler_") + files::safe_file_name(cari.value(QStringLiteral("cari_kodu")).toString()) +
-            QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".xlsx");
+        const QString name = files::safe_file_name(
+            QStringLiteral("hareketler_") + cari.value(QStringLiteral("cari_kodu")).toString() + QLatin1Char('_') +
+            QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".xlsx"));
         const std::optional<QString> path = prompts::save_file(this, QStringLiteral("Excel Dosyası Kaydet"),
                                                                QDir::home().filePath(QStringLiteral("Desktop/") + name),
                                                                QStringLiteral("Excel Dosyaları (*.xlsx)"));

@@ -10,7 +10,7 @@ void MainWindow::export_to_excel() {
     // A bare name: the dialog starts in the working folder.
     const std::optional<QString> path =
         prompts::save_file(this, QStringLiteral("Excel Dosyası Kaydet"),
-                           QStringLiteral("cari_listesi_") + files::safe_file_name(firma_adi) + QStringLiteral(".xlsx"),
+                           files::safe_file_name(QStringLiteral("cari_listesi_") + firma_adi + QStringLiteral(".xlsx")),
                            QStringLiteral("Excel Dosyaları (*.xlsx)"));
     if (!path) {
         return;

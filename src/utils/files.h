@@ -25,9 +25,9 @@ std::pair<bool, QString> copy_times_and_mode(const QString& source, const QStrin
 std::pair<bool, QString> copy_file(const QString& source, const QString& target,
                                    std::optional<QFileDevice::Permissions> mode = std::nullopt);
 
-// Operator text made fit to be part of a file name: path separators and the characters some file system
-// refuses (/ \ : * ? " < > | and control characters) become "_", so "A/B Ltd." gives "A_B Ltd." and a name can
-// never point the file into another folder.
-QString safe_file_name(const QString& text);
+// A file name built from operator text that stays one name in its folder on every system: path
+// separators, characters that Windows or other file systems refuse, control characters, and a trailing dot
+// or blank become "_", so a code like "A/B" or "..\x" cannot write outside the chosen folder.
+QString safe_file_name(const QString& name);
 
 } // namespace files
