@@ -365,9 +365,12 @@ QString SetupWizard::logo_kopyala(qint64 firma_id) const {
     }
     const QDir data_dir(QFileInfo(DatabaseManager::_get_db_path()).absolutePath());
     const QString logos = data_dir.filePath(QStringLiteral("logos"));
-    if (!QDir().mkpath(logos)) {
-        throw std::runtime_error(
-            (QStringLiteral("Logo klasörü oluşturulamadı: ") + QDir::toNativeSeparators(logos)).toStdString());
+    if (!QFileInfo(logos).isDir()) {
+        if (!QDir().mkpath(logos)) {
+            throw std::runtime_error(
+                (QStringLiteral("Logo klasörü oluşturulamadı: ") + QDir::toNativeSeparators(logos)).toStdString());
+        }
+        QFile::setPermissions(logos, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     const QString suffix = source.suffix();
     const QString target = QDir(logos).filePath(QStringLiteral("firma_") + QString::number(firma_id) +
@@ -384,17 +387,14 @@ QString SetupWizard::logo_kopyala(qint64 firma_id) const {
     if (!copy_source.copy(target)) {
         throw std::runtime_error((QStringLiteral("Logo kopyalanamadı: ") + copy_source.errorString()).toStdString());
     }
-    // The copy keeps the source's permission bits; a read-only one is made writable just long enough to
-    // take the source's modification time. The "user" bits describe the running user, not the file.
+    // The copy keeps the source's modification time; like every file in the data folder it is readable
+    // by its owner only, whatever the source's bits.
     QFile copied(target);
-    const QFileDevice::Permissions permissions =
-        source.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
-    copied.setPermissions(permissions | QFileDevice::WriteOwner);
+    copied.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (copied.open(QIODevice::ReadWrite)) {
         copied.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
         copied.close();
     }
-    copied.setPermissions(permissions);
     return target;
 }
 
