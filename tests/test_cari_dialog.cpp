@@ -131,7 +131,7 @@ void CariDialogTest::new_account_is_trimmed_with_nulls() {
     QCOMPARE(prompts.last().title, QStringLiteral("Başarılı"));
     QCOMPARE(prompts.last().text, QStringLiteral("Yeni cari eklendi!"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    const RowList rows = DatabaseManager::instance().cari_listele(firma);
+    const auto rows = DatabaseManager::instance().cari_listele(firma);
     QCOMPARE(rows.size(), 1);
     const RowMap row = stored(rows[0].value(QStringLiteral("id")).toLongLong());
     QCOMPARE(row.value(QStringLiteral("firma_id")).toLongLong(), firma);

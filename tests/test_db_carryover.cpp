@@ -83,7 +83,7 @@ private slots:
 
         QVERIFY(db.yil_devri_yap(QStringLiteral("2024")));
 
-        const RowList current = db.hareket_listele(cari);
+        const auto current = db.hareket_listele(cari);
         if (kind.isEmpty()) {
             QVERIFY(current.isEmpty());
         } else {
@@ -96,9 +96,9 @@ private slots:
             QCOMPARE(db.cari_getir(cari)->value(QStringLiteral("bakiye")).toDouble(), before);
         }
         // Every former row in the archive under the label, newest first, with its own values.
-        const RowList archived = db.get_arsiv_hareketler(cari, QStringLiteral("2024"));
+        const auto archived = db.get_arsiv_hareketler(cari, QStringLiteral("2024"));
         QCOMPARE(archived.size(), moves.size());
-        for (const RowMap& row : archived) {
+        for (const auto& row : archived) {
             QCOMPARE(row.value(QStringLiteral("donem")).toString(), QStringLiteral("2024"));
             QVERIFY(row.value(QStringLiteral("aciklama")).toString().startsWith(QStringLiteral("satır ")));
             QVERIFY(!row.value(QStringLiteral("kayit_tarihi")).toString().isEmpty());
@@ -164,10 +164,10 @@ private slots:
         QVERIFY(db.yil_devri_yap(QStringLiteral("2024")));
         db.hareket_ekle(cari, local_tomorrow(), QStringLiteral("BORC"), 5);
         QVERIFY(db.yil_devri_yap(QStringLiteral("2024")));
-        const RowList archived = db.get_arsiv_hareketler(cari, QStringLiteral("2024"));
+        const auto archived = db.get_arsiv_hareketler(cari, QStringLiteral("2024"));
         QCOMPARE(archived.size(), 4);
         QCOMPARE(archived[0].value(QStringLiteral("tarih")).toString(), local_tomorrow());
-        const RowList current = db.hareket_listele(cari);
+        const auto current = db.hareket_listele(cari);
         QCOMPARE(current.size(), 1);
         QCOMPARE(current[0].value(QStringLiteral("tutar")).toDouble(), 55.0);
         QVERIFY(db.yil_devri_yap(QStringLiteral("2025")));

@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(row->value(QStringLiteral("cari_kodu")).toString(), QStringLiteral("C1"));
         QVERIFY(!row->contains(QStringLiteral("son_islem")));
 
-        const RowList list = db.cari_listele(firma);
+        const auto list = db.cari_listele(firma);
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0].value(QStringLiteral("bakiye")).toDouble(), bakiye);
         QCOMPARE(list[0].value(QStringLiteral("son_islem")), son_islem);

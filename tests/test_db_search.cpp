@@ -17,9 +17,9 @@ const QList<QPair<QString, QString>> kAccounts = {
     {QStringLiteral("z2"), QStringLiteral("zeynep")},           //
 };
 
-QStringList codes(const RowList& rows) {
+QStringList codes(const RowSet& rows) {
     QStringList out;
-    for (const RowMap& row : rows) {
+    for (const auto& row : rows) {
         out.append(row.value(QStringLiteral("cari_kodu")).toString());
     }
     return out;
@@ -101,7 +101,7 @@ private slots:
             db.cari_ekle(firma, QString::number(++n), title);
         }
         QStringList listed;
-        for (const RowMap& row : db.cari_listele(firma)) {
+        for (const auto& row : db.cari_listele(firma)) {
             listed.append(row.value(QStringLiteral("unvan")).toString());
         }
         const QStringList expected = {QStringLiteral("Ahmet"), QStringLiteral("Ilgaz"), QStringLiteral("Zafer"),
@@ -124,7 +124,7 @@ private slots:
         const qint64 d = db.hareket_ekle(cari, QStringLiteral("2024-12-31"), QStringLiteral("BORC"), 4);
         const qint64 e = db.hareket_ekle(cari, QStringLiteral("2024-03-01"), QStringLiteral("BORC"), 5);
         QList<qint64> ids;
-        for (const RowMap& row : db.hareket_listele(cari)) {
+        for (const auto& row : db.hareket_listele(cari)) {
             ids.append(row.value(QStringLiteral("id")).toLongLong());
         }
         QCOMPARE(ids, (QList<qint64>{d, e, c, a, b}));

@@ -76,8 +76,8 @@ private slots:
             auto& live = DatabaseManager::instance();
             QHash<qint64, RowMap> listed;
             for (qint64 firma : companies) {
-                for (const RowMap& row : live.cari_listele(firma)) {
-                    listed.insert(row.value(QStringLiteral("id")).toLongLong(), row);
+                for (const auto& row : live.cari_listele(firma)) {
+                    listed.insert(row.value(QStringLiteral("id")).toLongLong(), row.to_map());
                 }
             }
             QHash<qint64, QList<QPair<double, QString>>> debtors;

@@ -256,6 +256,44 @@ public:
         return rows;
     }
 
+    // The rows as one set: names shared, values in one array.
+    RowSet fetch_set() {
+        RowSet::Builder rows(names_, last_count_, last_bytes_);
+        const int count = int(names_.size());
+        qsizetype found = 0;
+        int rc;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+            ++found;
+            for (int i = 0; i < count; ++i) {
+                switch (sqlite3_column_type(stmt_, i)) {
+                case SQLITE_INTEGER:
+                    rows.add_integer(sqlite3_column_int64(stmt_, i));
+                    break;
+                case SQLITE_FLOAT:
+                    rows.add_real(sqlite3_column_double(stmt_, i));
+                    break;
+                case SQLITE_TEXT: {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+                    rows.add_text(text, sqlite3_column_bytes(stmt_, i));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+                    rows.add_blob(blob, sqlite3_column_bytes(stmt_, i));
+                    break;
+                }
+                default:
+                    rows.add_null();
+                    break;
+                }
+            }
+        }
+        finish(rc);
+        last_count_ = found;
+        last_bytes_ = rows.bytes_used();
+        return rows.finish();
+    }
+
     void run() {
         const int rc = sqlite3_step(stmt_);
         finish(rc == SQLITE_ROW ? SQLITE_DONE : rc);
@@ -340,6 +378,7 @@ private:
     RowMap prototype_;
     std::vector<int> sorted_columns_;
     qsizetype last_count_ = 0;
+    qsizetype last_bytes_ = 0;
 };
 
 std::unique_ptr<DatabaseManager> DatabaseManager::shared_;
@@ -580,6 +619,16 @@ RowList DatabaseManager::execute_query(const QString& query, const QVariantList&
     }
 }
 
+RowSet DatabaseManager::query_rows(const QString& query, const QVariantList& params) {
+    try {
+        Statement& statement = prepare(query);
+        statement.bind(params);
+        return statement.fetch_set();
+    } catch (const SqliteFailure& failure) {
+        throw DatabaseError(kQueryPrefix + failure.message());
+    }
+}
+
 qint64 DatabaseManager::execute_update(const QString& query, const QVariantList& params) {
     try {
         return run_update(query, params);
@@ -690,20 +739,22 @@ qint64 DatabaseManager::cari_ekle(qint64 firma_id, const QString& cari_kodu, con
                           values);
 }
 
-RowList DatabaseManager::cari_listele(std::optional<qint64> firma_id, const QString& arama) {
+RowSet DatabaseManager::cari_listele(std::optional<qint64> firma_id, const QString& arama) {
+    static const QString all = kCariListSelect + QStringLiteral("ORDER BY c.unvan");
+    static const QString matching =
+        kCariListSelect + QStringLiteral("AND (c.unvan LIKE '%' || ?2 || '%' OR c.cari_kodu LIKE '%' "
+                                         "|| ?2 || '%') ORDER BY c.unvan");
     if (arama.isEmpty()) {
-        return execute_query(kCariListSelect + QStringLiteral("ORDER BY c.unvan"), {optional_id(firma_id)});
+        return query_rows(all, {optional_id(firma_id)});
     }
     if (arama.size() >= kLiteralSearchFrom) {
         // lower() folds ASCII only, as LIKE does.
-        return execute_query(kCariListSelect + QStringLiteral("AND (instr(lower(c.unvan), lower(?2)) > 0 OR "
-                                                              "instr(lower(c.cari_kodu), lower(?2)) > 0) "
-                                                              "ORDER BY c.unvan"),
-                             {optional_id(firma_id), arama});
+        static const QString literal =
+            kCariListSelect + QStringLiteral("AND (instr(lower(c.unvan), lower(?2)) > 0 OR "
+                                             "instr(lower(c.cari_kodu), lower(?2)) > 0) ORDER BY c.unvan");
+        return query_rows(literal, {optional_id(firma_id), arama});
     }
-    return execute_query(kCariListSelect + QStringLiteral("AND (c.unvan LIKE '%' || ?2 || '%' OR c.cari_kodu LIKE '%' "
-                                                          "|| ?2 || '%') ORDER BY c.unvan"),
-                         {optional_id(firma_id), arama});
+    return query_rows(matching, {optional_id(firma_id), arama});
 }
 
 std::optional<RowMap> DatabaseManager::cari_getir(qint64 cari_id) {
@@ -748,9 +799,9 @@ qint64 DatabaseManager::hareket_ekle(qint64 cari_id, const QString& tarih, const
     return id;
 }
 
-RowList DatabaseManager::hareket_listele(qint64 cari_id) {
-    return execute_query(QStringLiteral("SELECT * FROM hareketler WHERE cari_id = ? ORDER BY tarih DESC, id DESC"),
-                         {cari_id});
+RowSet DatabaseManager::hareket_listele(qint64 cari_id) {
+    return query_rows(QStringLiteral("SELECT * FROM hareketler WHERE cari_id = ? ORDER BY tarih DESC, id DESC"),
+                      {cari_id});
 }
 
 std::optional<RowMap> DatabaseManager::hareket_getir(qint64 hareket_id) {
@@ -935,8 +986,8 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
     }
 }
 
-RowList DatabaseManager::get_arsiv_hareketler(qint64 cari_id, const QString& donem) {
-    return execute_query(QStringLiteral("SELECT * FROM hareketler_arsiv WHERE cari_id = ? AND donem = ? "
-                                        "ORDER BY tarih DESC, id DESC"),
-                         {cari_id, donem});
+RowSet DatabaseManager::get_arsiv_hareketler(qint64 cari_id, const QString& donem) {
+    return query_rows(QStringLiteral("SELECT * FROM hareketler_arsiv WHERE cari_id = ? AND donem = ? "
+                                     "ORDER BY tarih DESC, id DESC"),
+                      {cari_id, donem});
 }

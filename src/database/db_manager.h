@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/row_set.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -69,7 +71,7 @@ public:
 
     // Accounts
     qint64 cari_ekle(qint64 firma_id, const QString& cari_kodu, const QString& unvan, const QVariantMap& fields = {});
-    RowList cari_listele(std::optional<qint64> firma_id, const QString& arama = {});
+    RowSet cari_listele(std::optional<qint64> firma_id, const QString& arama = {});
     std::optional<RowMap> cari_getir(qint64 cari_id);
     void cari_guncelle(qint64 cari_id, const QVariantMap& fields);
     void cari_sil(qint64 cari_id);
@@ -77,7 +79,7 @@ public:
     // Transactions
     qint64 hareket_ekle(qint64 cari_id, const QString& tarih, const QString& islem_turu, double tutar,
                         const QVariant& aciklama = {});
-    RowList hareket_listele(qint64 cari_id);
+    RowSet hareket_listele(qint64 cari_id);
     std::optional<RowMap> hareket_getir(qint64 hareket_id);
     void hareket_guncelle(qint64 hareket_id, const QVariantMap& fields);
     void hareket_sil(qint64 hareket_id);
@@ -98,7 +100,7 @@ public:
 
     // Year-end carry-over and the archive
     bool yil_devri_yap(const QString& donem_yili);
-    RowList get_arsiv_hareketler(qint64 cari_id, const QString& donem);
+    RowSet get_arsiv_hareketler(qint64 cari_id, const QString& donem);
 
     // Runs fn as one transaction: committed when it returns, rolled back when it throws (the
     // exception goes on). Nested calls join the outer transaction.
@@ -119,6 +121,8 @@ private:
     // Runs one statement; throws the bare SQLite message (callers add their prefix).
     RowList run_query(const QString& query, const QVariantList& params);
     qint64 run_update(const QString& query, const QVariantList& params);
+    // A list read: the rows as one set, failures with the read prefix.
+    RowSet query_rows(const QString& query, const QVariantList& params);
     void run_script(const QString& script);
 
     void update_fields(const QString& table, const QStringList& allowed, qint64 id, const QVariantMap& fields,

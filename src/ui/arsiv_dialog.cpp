@@ -72,11 +72,11 @@ void ArsivHareketDialog::setup_ui() {
 
 void ArsivHareketDialog::load_data() {
     try {
-        const RowList rows = db.get_arsiv_hareketler(cari_id, donem);
+        const auto rows = db.get_arsiv_hareketler(cari_id, donem);
         // Filled once into an empty table, so setting the count first costs nothing per cell.
         table->setRowCount(int(rows.size()));
         for (int i = 0; i < rows.size(); ++i) {
-            const RowMap& row = rows[i];
+            const auto row = rows[i];
             table->setItem(i, 0, new QTableWidgetItem(tarih_goster(row.value(QStringLiteral("tarih")).toString())));
 
             const QString kind = row.value(QStringLiteral("islem_turu")).toString();

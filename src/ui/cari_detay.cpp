@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "ui/arsiv_dialog.h"
+#include "ui/fitted_table_view.h"
 #include "ui/hareket_dialog.h"
 #include "ui/hareket_table_model.h"
 #include "ui/prompts.h"
@@ -110,8 +111,9 @@ void CariDetayDialog::setup_ui() {
     caption->setStyleSheet(QStringLiteral("font-size: 12pt;"));
     layout->addWidget(caption);
 
-    table = new QTableView(this);
+    table = new FittedTableView(this);
     table->setObjectName(QStringLiteral("table"));
+    table->setAccessibleName(QStringLiteral("Hareket Geçmişi"));
     model = new HareketTableModel(table);
     table->setModel(model);
     table->setColumnHidden(HareketTableModel::Id, true);

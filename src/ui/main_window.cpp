@@ -3,7 +3,7 @@
 #include "ui/cari_detay.h"
 #include "ui/cari_dialog.h"
 #include "ui/cari_table_model.h"
-#include "ui/cari_table_view.h"
+#include "ui/fitted_table_view.h"
 #include "ui/guide_dialog.h"
 #include "ui/prompts.h"
 #include "utils/format.h"
@@ -52,8 +52,9 @@ void MainWindow::setup_ui() {
     layout->addLayout(create_top_bar());
 
     model = new CariTableModel(this);
-    table = new CariTableView(central);
+    table = new FittedTableView(central);
     table->setModel(model);
+    table->setAccessibleName(QStringLiteral("Cari listesi"));
     table->setAlternatingRowColors(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -101,6 +102,7 @@ QHBoxLayout* MainWindow::create_top_bar() {
 
     search_input = new QLineEdit;
     search_input->setPlaceholderText(QStringLiteral("🔍 Cari ara (Ünvan veya Kod)..."));
+    search_input->setAccessibleName(QStringLiteral("Cari ara (Ünvan veya Kod)"));
     search_input->setMinimumHeight(45);
     search_input->setMinimumWidth(350);
     search_input->setStyleSheet(QStringLiteral("font-size: 11pt; padding: 5px;"));

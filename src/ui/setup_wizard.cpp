@@ -205,7 +205,6 @@ QWidget* SetupWizard::create_logo_page() {
 
     logo_preview_ = new QLabel(QStringLiteral("Logo yüklenmedi"), page);
     logo_preview_->setObjectName(QStringLiteral("logoPreview"));
-    logo_preview_->setAccessibleName(QStringLiteral("Logo önizleme"));
     logo_preview_->setAlignment(Qt::AlignCenter);
     logo_preview_->setMinimumSize(200, 200);
     logo_preview_->setStyleSheet(QStringLiteral("border: 2px dashed #ced4da; border-radius: 8px;"));
@@ -354,6 +353,8 @@ void SetupWizard::logo_sec() {
     }
     logo_preview_->setPixmap(logo.scaled(180, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo_preview_->setStyleSheet(QStringLiteral("border: 2px solid #198754; border-radius: 8px;"));
+    // The picture has no text to announce; until then the label's own text says no logo is loaded.
+    logo_preview_->setAccessibleName(QStringLiteral("Yüklenen logo: ") + QFileInfo(*path).fileName());
     logo_path_ = *path;
 }
 

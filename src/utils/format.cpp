@@ -18,6 +18,34 @@ QString amount(double value) {
     return std::signbit(value) && value != 0.0 ? QLatin1Char('-') + grouped : grouped;
 }
 
+namespace {
+
+int digit_count(long long whole) {
+    int digits = 1;
+    while (whole >= 10) {
+        whole /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+} // namespace
+
+int amount_length(double value) {
+    const double cents = std::round(std::fabs(value) * 100.0);
+    if (!(cents < 1e15)) {
+        return int(amount(value).size()); // beyond exact cents, or not a number
+    }
+    const auto exact = static_cast<long long>(cents);
+    const int digits = digit_count(exact / 100);
+    // A hair from a new digit (9.995) the text's own rounding decides.
+    if (digit_count((exact + 1) / 100) != digits || (exact > 0 && digit_count((exact - 1) / 100) != digits)) {
+        return int(amount(value).size());
+    }
+    const int sign = std::signbit(value) && value != 0.0 ? 1 : 0;
+    return sign + digits + (digits - 1) / 3 + 3;
+}
+
 QString kind_name(const QString& islem_turu) {
     if (islem_turu == kind::kBorc) {
         return QStringLiteral("Borç");

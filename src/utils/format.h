@@ -20,6 +20,8 @@ namespace format {
 
 // "1,234.56": comma thousands, point decimals, two decimals, a leading minus; whatever the locale.
 QString amount(double value);
+// The number of characters amount(value) has, computed without building the text.
+int amount_length(double value);
 
 // "Borç", "Tahsilat", "Alacak"; any other kind text unchanged.
 QString kind_name(const QString& islem_turu);
