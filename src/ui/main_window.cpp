@@ -23,14 +23,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-
-QString error_text(const QString& lead, const std::exception& failure) {
-    return lead + QLatin1Char('\n') + QString::fromUtf8(failure.what());
-}
-
-} // namespace
-
 MainWindow::MainWindow() {
     db = &DatabaseManager::instance();
     firma = db->firma_getir();
@@ -157,7 +149,7 @@ void MainWindow::load_cariler(const QString& arama) {
         update_status_bar();
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          error_text(QStringLiteral("Cariler yüklenirken hata:"), failure));
+                          prompts::failure_text(QStringLiteral("Cariler yüklenirken hata:"), failure));
     }
 }
 
@@ -254,7 +246,8 @@ void MainWindow::cari_sil() {
     try {
         db->cari_sil(*cari_id);
     } catch (const std::exception& failure) {
-        prompts::critical(this, QStringLiteral("Hata"), error_text(QStringLiteral("Cari silinirken hata:"), failure));
+        prompts::critical(this, QStringLiteral("Hata"),
+                          prompts::failure_text(QStringLiteral("Cari silinirken hata:"), failure));
         return;
     }
     prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("Cari başarıyla silindi."));
