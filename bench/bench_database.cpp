@@ -367,6 +367,8 @@ void BM_yil_devri_yap(benchmark::State& state) {
             QFile::copy(ledger.source, path);
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         }
+        // Both start from the ledger as the program opens it (its schema brought up to date).
+        DatabaseManager::apply_schema_to(floor_path);
         DatabaseManager::instance();
         floor_db = open_raw(floor_path);
     };
@@ -414,12 +416,20 @@ void BM_yil_devri_yap(benchmark::State& state) {
     DatabaseManager::close();
     // Both sides must have left the same ledger behind.
     sqlite3* ours_db = open_raw(ours_path);
-    const bool same = end_state(ours_db) == end_state(floor_db);
+    const std::string ours_state = end_state(ours_db);
+    const std::string floor_state = end_state(floor_db);
     sqlite3_close_v2(ours_db);
     sqlite3_close_v2(floor_db);
-    state.counters["same_end_state"] = same ? 1 : 0;
-    if (!same) {
-        state.SkipWithError("the floor left a different ledger");
+    state.counters["same_end_state"] = ours_state == floor_state ? 1 : 0;
+    if (ours_state != floor_state) {
+        const auto at = std::mismatch(ours_state.begin(), ours_state.end(), floor_state.begin(), floor_state.end());
+        const auto line_start = [](const std::string& text, std::string::const_iterator it) {
+            const auto from = text.rfind('\n', std::size_t(it - text.begin()));
+            return text.substr(from == std::string::npos ? 0 : from + 1, 120);
+        };
+        const std::string message = "the floor left a different ledger: ours " + line_start(ours_state, at.first) +
+                                    " / floor " + line_start(floor_state, at.second);
+        state.SkipWithError(message.c_str());
     }
 }
 BENCHMARK(BM_yil_devri_yap)->Apply(on_both_ledgers);
