@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "database/settings_keys.h"
+#include "ui/accessibility.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"
 #include "ui/prompts.h"
@@ -44,6 +45,7 @@ void store_missing_recovery_phrase(DatabaseManager& db) {
 
 int run_startup() {
     install_qt_translation();
+    install_accessible_names();
     try {
         DatabaseManager& db = DatabaseManager::instance();
         // Held by this program now, so nothing here belongs to a copy still running.

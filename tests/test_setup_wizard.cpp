@@ -5,6 +5,7 @@
 #include "ui/styles.h"
 #include "utils/security.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -435,7 +436,12 @@ private slots:
         QVERIFY(original.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
         QCOMPARE(copied.readAll(), original.readAll());
         QCOMPARE(QFileInfo(copy).lastModified().toSecsSinceEpoch(), old_time.toSecsSinceEpoch());
-        QCOMPARE(QFileInfo(copy).permissions(), QFileInfo(source).permissions());
+        // Readable by its owner only, whatever the chosen file's bits; so is the folder.
+        QCOMPARE(QFileInfo(copy).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFileInfo(w.logos_folder()).permissions() &
+                     ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     // A logo chosen from the logos folder itself (left there by an earlier ledger) is neither deleted by
@@ -489,9 +495,15 @@ private slots:
         QTest::mouseClick(w.button(QStringLiteral("Logo Yükle")), Qt::LeftButton);
         QCOMPARE(w.preview()->text(), QStringLiteral("Logo yüklenmedi"));
         QCOMPARE(w.preview()->styleSheet(), QStringLiteral("border: 2px dashed #ced4da; border-radius: 8px;"));
+        // A screen reader hears what the preview shows.
+        const auto announced = [&] {
+            return QAccessible::queryAccessibleInterface(w.preview())->text(QAccessible::Name);
+        };
+        QCOMPARE(announced(), QStringLiteral("Logo yüklenmedi"));
 
         w.choose_logo(good);
         w.choose_logo(bad);
+        QCOMPARE(announced(), QStringLiteral("Yüklenen logo: iyi.png"));
         QCOMPARE(w.prompts.last().kind, prompts::Kind::Warning);
         QCOMPARE(w.prompts.last().title, QStringLiteral("Hata"));
         QVERIFY(w.prompts.last().text.startsWith(QStringLiteral("Logo yüklenirken hata: ")));
