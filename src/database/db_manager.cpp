@@ -1,5 +1,7 @@
 #include "database/db_manager.h"
 
+#include "utils/credential_store.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -492,18 +494,70 @@ void DatabaseManager::hareket_sil(qint64 hareket_id) {
 
 // ---- Settings ----
 
+namespace {
+
+// Kept in the credential store; its row only ever holds empty text (or a password an earlier version left).
+const QString kSmtpPasswordKey = QStringLiteral("smtp_password");
+
+// Overwrites deleted content with zeros while it lives.
+struct SecureDelete {
+    explicit SecureDelete(sqlite3* db) : db_(db) {
+        if (db_) {
+            sqlite3_exec(db_, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr);
+        }
+    }
+    ~SecureDelete() {
+        if (db_) {
+            sqlite3_exec(db_, "PRAGMA secure_delete = OFF", nullptr, nullptr, nullptr);
+        }
+    }
+    SecureDelete(const SecureDelete&) = delete;
+    SecureDelete& operator=(const SecureDelete&) = delete;
+    sqlite3* db_;
+};
+
+} // namespace
+
+void DatabaseManager::set_credential_store(std::shared_ptr<CredentialStore> store) {
+    credential_store_ = std::move(store);
+}
+
+CredentialStore& DatabaseManager::credential_store() {
+    if (!credential_store_) {
+        const char* file = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
+        const QString folder = file && *file ? QFileInfo(QString::fromUtf8(file)).absolutePath() : data_folder();
+        credential_store_ = std::make_shared<SystemCredentialStore>(folder);
+    }
+    return *credential_store_;
+}
+
 void DatabaseManager::ayar_kaydet(const QString& anahtar, const QString& deger, std::optional<qint64> firma_id) {
+    const bool secret = anahtar == kSmtpPasswordKey;
+    if (secret) {
+        const auto [stored, message] = credential_store().write(anahtar, deger);
+        if (!stored) {
+            throw DatabaseError(kUpdatePrefix + message);
+        }
+    }
+    const QString row_value = secret ? QString() : deger;
     const bool exists = !execute_query(QStringLiteral("SELECT id FROM ayarlar WHERE anahtar = ?"), {anahtar}).isEmpty();
     if (exists) {
+        // A password an earlier version kept in the row must not linger in the page's free space.
+        const SecureDelete wipe(secret ? db_ : nullptr);
         execute_update(QStringLiteral("UPDATE ayarlar SET deger = ?, firma_id = ? WHERE anahtar = ?"),
-                       {deger, optional_id(firma_id), anahtar});
+                       {row_value, optional_id(firma_id), anahtar});
     } else {
         execute_update(QStringLiteral("INSERT INTO ayarlar (anahtar, deger, firma_id) VALUES (?, ?, ?)"),
-                       {anahtar, deger, optional_id(firma_id)});
+                       {anahtar, row_value, optional_id(firma_id)});
     }
 }
 
 std::optional<QString> DatabaseManager::ayar_getir(const QString& anahtar) {
+    if (anahtar == kSmtpPasswordKey) {
+        if (std::optional<QString> stored = credential_store().read(anahtar)) {
+            return stored;
+        }
+    }
     const RowList rows =
         execute_query(QStringLiteral("SELECT deger FROM ayarlar WHERE anahtar = ? ORDER BY id LIMIT 1"), {anahtar});
     if (rows.isEmpty()) {
@@ -516,6 +570,9 @@ QMap<QString, QString> DatabaseManager::tum_ayarlari_getir() {
     QMap<QString, QString> settings;
     for (const RowMap& row : execute_query(QStringLiteral("SELECT anahtar, deger FROM ayarlar ORDER BY id"), {})) {
         settings.insert(row.value(QStringLiteral("anahtar")).toString(), row.value(QStringLiteral("deger")).toString());
+    }
+    if (std::optional<QString> stored = credential_store().read(kSmtpPasswordKey)) {
+        settings.insert(kSmtpPasswordKey, *stored);
     }
     return settings;
 }

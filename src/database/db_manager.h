@@ -13,6 +13,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class CredentialStore;
 
 // Every failure of the data layer; what() is the UTF-8 message with its Turkish prefix.
 class DatabaseError final : public std::runtime_error {
@@ -75,6 +76,9 @@ public:
     QMap<QString, QString> tum_ayarlari_getir();
     bool kurulum_tamamlandi_mi();
     void kurulum_tamamla();
+    // Where smtp_password is kept instead of the ledger file. Until one is handed in, the platform's
+    // store, with a private file in the data folder where it does not answer.
+    void set_credential_store(std::shared_ptr<CredentialStore> store);
 
     // Statistics over the company's current-period transactions
     RowMap toplam_istatistikler(std::optional<qint64> firma_id);
@@ -105,10 +109,12 @@ private:
     void run_script(const QString& script);
 
     void update_fields(const QString& table, const QStringList& allowed, qint64 id, const QVariantMap& fields);
+    CredentialStore& credential_store();
 
     sqlite3* db_ = nullptr;
     int transaction_depth_ = 0;
     std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
+    std::shared_ptr<CredentialStore> credential_store_;
 
     static std::unique_ptr<DatabaseManager> shared_;
 };
