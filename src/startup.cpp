@@ -6,6 +6,7 @@
 #include "ui/prompts.h"
 #include "ui/setup_wizard.h"
 #include "ui/styles.h"
+#include "utils/auto_backup.h"
 #include "utils/security.h"
 
 #include <QApplication>
@@ -38,6 +39,15 @@ void store_missing_recovery_phrase(DatabaseManager& db) {
     db.ayar_kaydet(QStringLiteral("recovery_phrase"), QString::fromUtf8(DEFAULT_RECOVERY_PHRASE), firma_id);
 }
 
+// A backup that could not be taken is said once; the start goes on either way.
+void take_automatic_backup(DatabaseManager& db) {
+    const auto_backup::Result backup = auto_backup::run(db, DatabaseManager::_get_db_path());
+    if (backup.status == auto_backup::Result::Status::Failed) {
+        prompts::warning(nullptr, QStringLiteral("Hata"),
+                         QStringLiteral("Otomatik yedek alınamadı:\n") + backup.message);
+    }
+}
+
 } // namespace
 
 int run_startup() {
@@ -59,6 +69,7 @@ int run_startup() {
         if (login.exec() != QDialog::Accepted) {
             return 0;
         }
+        take_automatic_backup(db);
 
         MainWindow window;
         window.show();
