@@ -1,6 +1,7 @@
 #!/bin/bash
-# First start of the real program in a real X server with a fresh home: the setup wizard appears,
-# Escape ends the program with exit code 0, the database and its tables exist and no setting is written.
+# First start of the real program in a real X server with a fresh home: the setup wizard appears with
+# the application icon, Escape ends the program with exit code 0, the database and its tables exist and
+# no setting is written.
 set -u
 
 # Runs the program, waits for the wizard, presses Escape and records the exit code.
@@ -14,6 +15,10 @@ inner() {
         echo "FAIL: the setup wizard did not appear" >&2
         kill "$pid" 2>/dev/null
         return 2
+    fi
+    # The window carries the application icon for the title bar and the task switcher.
+    if ! timeout 10 xprop -id "$window" _NET_WM_ICON | grep -q "Icon ("; then
+        touch "$work/no_icon"
     fi
     timeout 10 xdotool windowfocus --sync "$window"
     timeout 10 xdotool key Escape
@@ -57,6 +62,11 @@ code=$(cat "$work/exit_code")
 if [ "$code" != "0" ]; then
     echo "FAIL: exit code $code after Escape, expected 0" >&2
     cat "$work/program.log" >&2
+    exit 1
+fi
+
+if [ -e "$work/no_icon" ]; then
+    echo "FAIL: the wizard window has no icon" >&2
     exit 1
 fi
 

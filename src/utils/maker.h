@@ -7,6 +7,10 @@ namespace maker {
 
 inline constexpr char kWebAddress[] = "https://www.kuvelta.example";
 
+// One reverse-DNS id under the maker's domain names the desktop entry, the icon and the AppStream
+// metadata; the build reads both constants from this file, so they are written only here.
+inline constexpr char kAppId[] = "example.kuvelta.veresiye";
+
 // The address as link text: without its scheme ("www.kuvelta.example").
 inline QString web_address_text() {
     const QString address = QString::fromLatin1(kWebAddress);

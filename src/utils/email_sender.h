@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+// Sends one HTML e-mail (optionally with one file attached) over SMTP, and tests a login. The connection
+// always starts in the clear and is upgraded with STARTTLS; the server's certificate and host name are
+// verified. Never throws: every outcome is a (success, Turkish message) pair. Stores nothing.
+class EmailSender final {
+public:
+    EmailSender(const QString& smtp_server, int smtp_port, const QString& username, const QString& password);
+
+    std::pair<bool, QString> send_email(const QString& to_email, const QString& subject, const QString& body,
+                                        const QString& attachment_path = QString(),
+                                        const QString& from_name = QStringLiteral("Kuvelta Veresiye"));
+    // Succeeds only when the server accepted the login: a server that offers no AUTH is a failure.
+    std::pair<bool, QString> test_connection();
+
+    // Tests only: trust the authority in this PEM file instead of the system's. Verification stays on.
+    void set_ca_file(const QString& path) { ca_file_ = path; }
+
+    // The addresses in a To text: comma or semicolon separated, "Name <a@b>" or bare "a@b".
+    static QStringList recipient_addresses(const QString& to_email);
+
+    // Limits of one send: a stalled server ends the attempt instead of freezing the window for ever.
+    static constexpr long kSendConnectSeconds = 15;
+    static constexpr long kSendReplySeconds = 30;
+    static constexpr long kSendTotalSeconds = 120;
+    // The connection test: on the connection and on each exchange with the server.
+    static constexpr long kTestSeconds = 10;
+
+private:
+    QString smtp_server;
+    int smtp_port;
+    QString username;
+    QString password;
+    QString ca_file_;
+};

@@ -1,0 +1,102 @@
+#!/bin/bash
+# Installs the build into a scratch prefix and validates the desktop entry, the AppStream metadata and the
+# icons; then builds the Debian package, unpacks it and starts the unpacked program with a fresh home,
+# which must show the first-run wizard (tests/first_start.sh).
+set -u
+
+source_dir=$(readlink -f "${1:?usage: install_package.sh SOURCE_DIR BUILD_DIR APP_ID}")
+build_dir=$(readlink -f "${2:?}")
+app_id=${3:?}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Installed files ------------------------------------------------------------------------------------------
+prefix="$work/prefix"
+if ! cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    cat "$work/install.log" >&2
+    echo "FAIL: cmake --install failed" >&2
+    exit 1
+fi
+
+desktop="$prefix/share/applications/$app_id.desktop"
+metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
+for path in "$prefix/bin/kuvelta-veresiye" "$desktop" "$metainfo" \
+    "$prefix/share/icons/hicolor/scalable/apps/$app_id.svg"; do
+    [ -f "$path" ] || fail "not installed: ${path#"$prefix"/}"
+done
+[ -x "$prefix/bin/kuvelta-veresiye" ] || fail "the installed program is not executable"
+
+for size in 16 22 24 32 48 64 128 256; do
+    png="$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+    description=$(file -b "$png" 2>&1)
+    case "$description" in
+    "PNG image data, $size x $size,"*) ;;
+    *) fail "icon ${size}x${size}: $description" ;;
+    esac
+done
+
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry does not name the icon $app_id"
+grep -qx "Categories=Office;Finance;" "$desktop" || fail "the desktop entry is not in Office and Finance"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+# The tree check also finds the desktop entry the metadata launches.
+appstreamcli validate-tree --no-net "$prefix" >"$work/tree.log" 2>&1 || {
+    cat "$work/tree.log" >&2
+    fail "appstreamcli validate-tree"
+}
+grep -q "<id>$app_id</id>" "$metainfo" || fail "the metadata has another id"
+grep -q '<release version="2.0.0"' "$metainfo" || fail "the metadata has no release 2.0.0"
+grep -q '<summary xml:lang="tr">' "$metainfo" || fail "no Turkish summary"
+grep -q '<p xml:lang="tr">' "$metainfo" || fail "no Turkish description"
+# The screenshot is the README's.
+shot=$(sed -n 's:.*<image>\(.*\)</image>.*:\1:p' "$metainfo")
+shot_name=${shot##*/}
+[ -f "$source_dir/docs/$shot_name" ] || fail "screenshot $shot_name is not in docs/"
+grep -q "(docs/$shot_name)" "$source_dir/README.md" || fail "the README does not show $shot_name"
+
+# The package ----------------------------------------------------------------------------------------------
+if ! (cd "$build_dir" && cpack -G DEB -B "$work/package") >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    echo "FAIL: cpack -G DEB failed" >&2
+    exit 1
+fi
+deb=$(ls "$work"/package/*.deb 2>/dev/null | head -n 1)
+if [ -z "$deb" ]; then
+    echo "FAIL: cpack made no .deb" >&2
+    exit 1
+fi
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = "kuvelta-veresiye" ] || fail "package name $(field Package)"
+[ "$(field Version)" = "2.0.0" ] || fail "package version $(field Version)"
+[ -n "$(field Maintainer)" ] || fail "no maintainer"
+[ -n "$(field Description)" ] || fail "no description"
+# Computed from the binary, not written by hand.
+depends=$(field Depends)
+for library in libqt6widgets6 libsqlite3-0 libc6; do
+    case "$depends" in
+    *"$library "*) ;;
+    *) fail "Depends lacks $library: $depends" ;;
+    esac
+done
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
+for path in usr/bin/kuvelta-veresiye "usr/share/applications/$app_id.desktop" \
+    "usr/share/metainfo/$app_id.metainfo.xml" "usr/share/icons/hicolor/256x256/apps/$app_id.png" \
+    usr/share/doc/kuvelta-veresiye/copyright; do
+    [ -f "$root/$path" ] || fail "the package lacks /$path"
+done
+if ldd "$root/usr/bin/kuvelta-veresiye" | grep -q "not found"; then
+    fail "the unpacked program misses libraries: $(ldd "$root/usr/bin/kuvelta-veresiye" | grep 'not found')"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    exit 1
+fi
+bash "$source_dir/tests/first_start.sh" "$root/usr/bin/kuvelta-veresiye" || exit 1
+echo "PASS: installed files valid; the package unpacks and its program shows the first-run wizard"

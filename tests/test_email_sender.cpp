@@ -1,0 +1,256 @@
+#include "support/smtp_fixture.h"
+#include "utils/email_sender.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+EmailSender sender_for(const SmtpTestServer& server, const QString& password) {
+    EmailSender sender(server.host(), server.port(), server.user(), password);
+    sender.set_ca_file(server.ca_file());
+    return sender;
+}
+
+EmailSender sender_for(const SmtpTestServer& server) {
+    return sender_for(server, server.password());
+}
+
+// Every byte value, CR LF pairs and a lone dot on a line: what a naive DATA phase would mangle.
+QByteArray awkward_bytes() {
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i) {
+        bytes += char(i);
+    }
+    bytes += QByteArrayLiteral("\r\n.\r\n..\n.\r\n%PDF-1.4\r\n");
+    return bytes;
+}
+
+QStringList strings(const QJsonValue& array) {
+    QStringList out;
+    for (const QJsonValue& v : array.toArray()) {
+        out << v.toString();
+    }
+    return out;
+}
+
+} // namespace
+
+class TestEmailSender final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sends_the_message_as_built_data();
+    void sends_the_message_as_built();
+    void sends_to_every_recipient();
+    void goes_without_a_missing_attachment();
+    void header_values_stay_on_one_line();
+    void reads_recipient_addresses_data();
+    void reads_recipient_addresses();
+    void connection_test_logs_in();
+    void failures_data();
+    void failures();
+};
+
+void TestEmailSender::sends_the_message_as_built_data() {
+    QTest::addColumn<QString>("file_name");
+    QTest::addColumn<QString>("disposition");
+    QTest::newRow("token name") << QStringLiteral("ekstre_C1_20261221.pdf")
+                                << QStringLiteral("attachment; filename= ekstre_C1_20261221.pdf");
+    // A blank or a Turkish letter is not a MIME token: the name travels in the RFC 2231 form.
+    QTest::newRow("blank and Turkish") << QStringLiteral("ekstre_Çağ 1_20261221.pdf") << QString();
+}
+
+void TestEmailSender::sends_the_message_as_built() {
+    QFETCH(QString, file_name);
+    QFETCH(QString, disposition);
+    SmtpTestServer server;
+    QVERIFY(server.is_running());
+    QTemporaryDir dir;
+    const QString attachment = QDir(dir.path()).filePath(file_name);
+    QFile file(attachment);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(awkward_bytes());
+    file.close();
+
+    // Long enough that the subject needs several encoded words.
+    const QString subject =
+        QStringLiteral("Çağdaş Işık Gıda Şirketi İç ve Dış Ticaret - Cari Hesap Ekstresi ğüşöçİı ₺");
+    const QString body = QStringLiteral("<html><body><pre>Sayın Ömer Şahin,\n\nEkstreniz ektedir: 1,234.56 ₺</pre>"
+                                        "</body></html>");
+    const QString from_name = QStringLiteral("Yıldız Ağaç İşleri");
+
+    const auto [ok, text] =
+        sender_for(server).send_email(QStringLiteral("musteri@example.test"), subject, body, attachment, from_name);
+    QCOMPARE(text, QStringLiteral("E-posta başarıyla gönderildi"));
+    QVERIFY(ok);
+    QCOMPARE(server.message_count(), 1);
+    QCOMPARE(server.logins().size(), 1);
+
+    const QJsonObject m = server.message(0);
+    QCOMPARE(strings(m[QStringLiteral("defects")]), QStringList());
+    QCOMPARE(m[QStringLiteral("mime_version")].toString(), QStringLiteral("1.0"));
+    QCOMPARE(m[QStringLiteral("content_type")].toString(), QStringLiteral("multipart/mixed"));
+    QCOMPARE(m[QStringLiteral("subject")].toString(), subject);
+    QCOMPARE(m[QStringLiteral("from_name")].toString(), from_name);
+    QCOMPARE(m[QStringLiteral("from_address")].toString(), server.user());
+    QCOMPARE(m[QStringLiteral("to")].toString(), QStringLiteral("musteri@example.test"));
+    QVERIFY(!m[QStringLiteral("has_date")].toBool());
+    QVERIFY(!m[QStringLiteral("has_message_id")].toBool());
+    QVERIFY(m[QStringLiteral("crlf_only")].toBool());
+
+    const QJsonArray parts = m[QStringLiteral("parts")].toArray();
+    QCOMPARE(parts.size(), 2);
+    const QJsonObject html = parts[0].toObject();
+    QCOMPARE(html[QStringLiteral("content_type")].toString(), QStringLiteral("text/html"));
+    QCOMPARE(html[QStringLiteral("charset")].toString(), QStringLiteral("utf-8"));
+    QCOMPARE(html[QStringLiteral("transfer_encoding")].toString(), QStringLiteral("base64"));
+    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(html[QStringLiteral("payload_base64")].toString().toLatin1())),
+             body);
+
+    const QJsonObject pdf = parts[1].toObject();
+    QCOMPARE(pdf[QStringLiteral("content_type")].toString(), QStringLiteral("application/octet-stream"));
+    QCOMPARE(pdf[QStringLiteral("transfer_encoding")].toString(), QStringLiteral("base64"));
+    QCOMPARE(pdf[QStringLiteral("filename")].toString(), file_name);
+    if (!disposition.isEmpty()) {
+        QCOMPARE(pdf[QStringLiteral("disposition")].toString(), disposition);
+    }
+    QCOMPARE(QByteArray::fromBase64(pdf[QStringLiteral("payload_base64")].toString().toLatin1()), awkward_bytes());
+
+    const QJsonObject envelope = server.envelope(0);
+    QCOMPARE(envelope[QStringLiteral("mail_from")].toString(), server.user());
+    QCOMPARE(strings(envelope[QStringLiteral("rcpt_tos")]), QStringList{QStringLiteral("musteri@example.test")});
+}
+
+void TestEmailSender::sends_to_every_recipient() {
+    SmtpTestServer server;
+    QVERIFY(server.is_running());
+    const QString to = QStringLiteral("a@example.test, Bülent Öz <b@example.test>,c@example.test");
+    const auto [ok, text] = sender_for(server).send_email(to, QStringLiteral("Konu"), QStringLiteral("<p>x</p>"));
+    QVERIFY2(ok, qPrintable(text));
+    QCOMPARE(strings(server.envelope(0)[QStringLiteral("rcpt_tos")]),
+             (QStringList{QStringLiteral("a@example.test"), QStringLiteral("b@example.test"),
+                          QStringLiteral("c@example.test")}));
+    const QJsonObject m = server.message(0);
+    QCOMPARE(m[QStringLiteral("from_name")].toString(), QStringLiteral("Kuvelta Veresiye"));
+    QCOMPARE(m[QStringLiteral("subject")].toString(), QStringLiteral("Konu"));
+}
+
+void TestEmailSender::goes_without_a_missing_attachment() {
+    SmtpTestServer server;
+    QVERIFY(server.is_running());
+    QTemporaryDir dir;
+    const auto [ok, text] =
+        sender_for(server).send_email(QStringLiteral("a@example.test"), QStringLiteral("Konu"), QStringLiteral("x"),
+                                      QDir(dir.path()).filePath(QStringLiteral("yok.pdf")));
+    QCOMPARE(text, QStringLiteral("E-posta başarıyla gönderildi"));
+    QVERIFY(ok);
+    QCOMPARE(server.message(0)[QStringLiteral("parts")].toArray().size(), 1);
+}
+
+// A line break typed into a header field must not add a header or a recipient.
+void TestEmailSender::header_values_stay_on_one_line() {
+    SmtpTestServer server;
+    QVERIFY(server.is_running());
+    const auto [ok, text] = sender_for(server).send_email(
+        QStringLiteral("a@example.test"), QStringLiteral("Ekstre\r\nBcc: gizli@example.test"), QStringLiteral("x"),
+        QString(), QStringLiteral("Firma\r\nReply-To: kotu@example.test"));
+    QVERIFY2(ok, qPrintable(text));
+    QCOMPARE(strings(server.envelope(0)[QStringLiteral("rcpt_tos")]), QStringList{QStringLiteral("a@example.test")});
+    const QJsonObject m = server.message(0);
+    QCOMPARE(m[QStringLiteral("subject")].toString(), QStringLiteral("Ekstre  Bcc: gizli@example.test"));
+    QCOMPARE(m[QStringLiteral("from_name")].toString(), QStringLiteral("Firma  Reply-To: kotu@example.test"));
+    QCOMPARE(m[QStringLiteral("from_address")].toString(), server.user());
+}
+
+void TestEmailSender::reads_recipient_addresses_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::newRow("one") << QStringLiteral(" a@b.test ") << QStringList{QStringLiteral("a@b.test")};
+    QTest::newRow("commas and semicolons")
+        << QStringLiteral("a@b.test,c@d.test; e@f.test")
+        << QStringList{QStringLiteral("a@b.test"), QStringLiteral("c@d.test"), QStringLiteral("e@f.test")};
+    QTest::newRow("display names") << QStringLiteral("Ali Veli <ali@b.test>, <veli@b.test>")
+                                   << QStringList{QStringLiteral("ali@b.test"), QStringLiteral("veli@b.test")};
+    QTest::newRow("empty entries") << QStringLiteral(" , a@b.test,,") << QStringList{QStringLiteral("a@b.test")};
+}
+
+void TestEmailSender::reads_recipient_addresses() {
+    QFETCH(QString, to);
+    QFETCH(QStringList, addresses);
+    QCOMPARE(EmailSender::recipient_addresses(to), addresses);
+}
+
+void TestEmailSender::connection_test_logs_in() {
+    SmtpTestServer server;
+    QVERIFY(server.is_running());
+    const auto [ok, text] = sender_for(server).test_connection();
+    QCOMPARE(text, QStringLiteral("Bağlantı başarılı"));
+    QVERIFY(ok);
+    QCOMPARE(server.logins().size(), 1);
+    QCOMPARE(server.message_count(), 0);
+}
+
+void TestEmailSender::failures_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("wrong_password");
+    QTest::addColumn<bool>("sending");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("detail"); // part of the client's own text, when it matters
+
+    using M = SmtpTestServer::Mode;
+    QTest::newRow("wrong password, send")
+        << int(M::StartTls) << true << true
+        << QStringLiteral("SMTP kimlik doğrulama hatası. Kullanıcı adı veya şifre hatalı.") << QString();
+    QTest::newRow("wrong password, test")
+        << int(M::StartTls) << true << false << QStringLiteral("Kimlik doğrulama hatası") << QString();
+    QTest::newRow("no STARTTLS, send") << int(M::Plain) << false << true << QStringLiteral("E-posta gönderme hatası: ")
+                                       << QStringLiteral("STARTTLS");
+    QTest::newRow("no STARTTLS, test") << int(M::Plain) << false << false << QStringLiteral("Bağlantı hatası: ")
+                                       << QStringLiteral("STARTTLS");
+    QTest::newRow("certificate for another host, send")
+        << int(M::WrongHost) << false << true << QStringLiteral("Beklenmeyen hata: ") << QStringLiteral("localhost");
+    QTest::newRow("certificate for another host, test")
+        << int(M::WrongHost) << false << false << QStringLiteral("Bağlantı hatası: ") << QStringLiteral("localhost");
+    // curl would skip the login silently and call it a success.
+    QTest::newRow("no AUTH offered, test")
+        << int(M::NoAuth) << false << false << QStringLiteral("Bağlantı hatası: ") << QStringLiteral("kimlik");
+    QTest::newRow("TLS-only port, test") << int(M::Implicit) << false << false << QStringLiteral("Bağlantı hatası: ")
+                                         << QStringLiteral("time");
+    QTest::newRow("TLS-only port, send") << int(M::Implicit) << false << true << QStringLiteral("Beklenmeyen hata: ")
+                                         << QStringLiteral("time");
+    QTest::newRow("nothing listening, send")
+        << -1 << false << true << QStringLiteral("Beklenmeyen hata: ") << QStringLiteral("onnect");
+    QTest::newRow("nothing listening, test")
+        << -1 << false << false << QStringLiteral("Bağlantı hatası: ") << QStringLiteral("onnect");
+}
+
+void TestEmailSender::failures() {
+    QFETCH(int, mode);
+    QFETCH(bool, wrong_password);
+    QFETCH(bool, sending);
+    QFETCH(QString, expected);
+    QFETCH(QString, detail);
+
+    SmtpTestServer server(mode < 0 ? SmtpTestServer::Mode::StartTls : SmtpTestServer::Mode(mode));
+    QVERIFY(server.is_running());
+    EmailSender sender = sender_for(server, wrong_password ? QStringLiteral("yanlış") : server.password());
+    if (mode < 0) {
+        // Port 1 on loopback: nobody listens there.
+        sender = EmailSender(server.host(), 1, server.user(), server.password());
+    }
+    const auto [ok, text] =
+        sending ? sender.send_email(QStringLiteral("a@example.test"), QStringLiteral("Konu"), QStringLiteral("x"))
+                : sender.test_connection();
+    QVERIFY(!ok);
+    QVERIFY2(text.startsWith(expected), qPrintable(text));
+    QVERIFY2(text.contains(detail), qPrintable(text));
+    QVERIFY2(!text.contains(server.password()), "the password is never shown");
+    QCOMPARE(server.message_count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestEmailSender)
+#include "test_email_sender.moc"
