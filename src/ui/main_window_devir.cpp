@@ -16,10 +16,9 @@ void MainWindow::yil_devri_baslat() {
         return;
     }
     const int this_year = QDate::currentDate().year();
-    const std::optional<QString> year =
-        prompts::item(this, QStringLiteral("Devir Yılı Seçimi"),
-                      QStringLiteral("Hangi yılı arşive kaldırıp kapatmak istiyorsunuz?"),
-                      {QString::number(this_year), QString::number(this_year - 1)}, 0, false);
+    const std::optional<QString> year = prompts::item(
+        this, QStringLiteral("Devir Yılı Seçimi"), QStringLiteral("Hangi yılı arşive kaldırıp kapatmak istiyorsunuz?"),
+        {QString::number(this_year), QString::number(this_year - 1)}, 0, false);
     if (!year) {
         return;
     }
@@ -39,8 +38,9 @@ void MainWindow::yil_devri_baslat() {
         return;
     }
     prompts::information(this, QStringLiteral("Başarılı"),
-                         *year + QStringLiteral(" yılı başarıyla arşivlendi ve devir işlemi tamamlandı.\n"
-                                                "Program yeni dönem için hazır.\n") +
+                         *year +
+                             QStringLiteral(" yılı başarıyla arşivlendi ve devir işlemi tamamlandı.\n"
+                                            "Program yeni dönem için hazır.\n") +
                              QStringLiteral("Devir öncesi yedek: ") + backup);
     load_cariler();
     update_status_bar();
