@@ -11,7 +11,7 @@ class PlainTableModel final : public QAbstractTableModel {
 public:
     explicit PlainTableModel(QStringList keys) : keys_(std::move(keys)) {}
 
-    void set_rows(RowList rows) {
+    void set_rows(RowSet rows) {
         beginResetModel();
         rows_ = std::move(rows);
         endResetModel();
@@ -22,10 +22,10 @@ public:
         if (role != Qt::DisplayRole) {
             return {};
         }
-        return rows_[index.row()].value(keys_[index.column()]);
+        return rows_.at(index.row()).value(keys_[index.column()]);
     }
 
 private:
     QStringList keys_;
-    RowList rows_;
+    RowSet rows_;
 };

@@ -1,12 +1,14 @@
 #include "startup.h"
 
 #include "database/db_manager.h"
+#include "database/settings_keys.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"
 #include "ui/prompts.h"
 #include "ui/setup_wizard.h"
 #include "ui/styles.h"
 #include "utils/auto_backup.h"
+#include "utils/backup_manager.h"
 #include "utils/security.h"
 
 #include <QApplication>
@@ -28,7 +30,7 @@ void install_qt_translation() {
 
 // Ledgers set up before the recovery phrase became a setting get the phrase they always had, once.
 void store_missing_recovery_phrase(DatabaseManager& db) {
-    if (db.ayar_getir(QStringLiteral("recovery_phrase"))) {
+    if (db.ayar_getir(settings_key::kRecoveryPhrase)) {
         return;
     }
     const std::optional<RowMap> firma = db.firma_getir();
@@ -36,7 +38,7 @@ void store_missing_recovery_phrase(DatabaseManager& db) {
     if (firma) {
         firma_id = firma->value(QStringLiteral("id")).toLongLong();
     }
-    db.ayar_kaydet(QStringLiteral("recovery_phrase"), QString::fromUtf8(DEFAULT_RECOVERY_PHRASE), firma_id);
+    db.ayar_kaydet(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
 }
 
 // A backup that could not be taken is said once; the start goes on either way.
@@ -54,6 +56,8 @@ int run_startup() {
     install_qt_translation();
     try {
         DatabaseManager& db = DatabaseManager::instance();
+        // Held by this program now, so nothing here belongs to a copy still running.
+        BackupManager::remove_leftovers(DatabaseManager::data_folder());
 
         if (!db.kurulum_tamamlandi_mi()) {
             SetupWizard wizard;
@@ -65,7 +69,7 @@ int run_startup() {
         store_missing_recovery_phrase(db);
 
         LoginDialog login;
-        apply_theme(db.ayar_getir(QStringLiteral("dark_mode")) == QStringLiteral("1"));
+        apply_theme(db.ayar_getir(settings_key::kDarkMode) == settings_value::kOn);
         if (login.exec() != QDialog::Accepted) {
             return 0;
         }
@@ -74,6 +78,10 @@ int run_startup() {
         MainWindow window;
         window.show();
         return QApplication::exec();
+    } catch (const AlreadyRunningError& running) {
+        // Not a failure: the operator started the program twice. Nothing was touched.
+        prompts::warning(nullptr, QStringLiteral("Program Zaten Açık"), running.message());
+        return 0;
     } catch (const std::exception& failure) {
         prompts::critical(nullptr, QStringLiteral("Kritik Hata"),
                           QStringLiteral("Uygulama başlatılırken hata oluştu:\n\n") +

@@ -102,11 +102,13 @@ private slots:
 
     void viewer_shows_the_period() {
         Fixture f;
-        f.archive("2023", "2023-05-01", "BORC", 1234.5, QStringLiteral("Un"));
-        f.archive("2023", "2023-5-1 09:00", "TAHSILAT", 34.5);
-        f.archive("2023", "2023-05-01", "ALACAK", 10, QStringLiteral(""));
-        f.archive("2023", "2023-07-01", "IADE", 1);
-        f.archive("2022", "2022-01-01", "BORC", 99);
+        f.archive(QStringLiteral("2023"), QStringLiteral("2023-05-01"), QStringLiteral("BORC"), 1234.5,
+                  QStringLiteral("Un"));
+        f.archive(QStringLiteral("2023"), QStringLiteral("2023-5-1 09:00"), QStringLiteral("TAHSILAT"), 34.5);
+        f.archive(QStringLiteral("2023"), QStringLiteral("2023-05-01"), QStringLiteral("ALACAK"), 10,
+                  QStringLiteral(""));
+        f.archive(QStringLiteral("2023"), QStringLiteral("2023-07-01"), QStringLiteral("IADE"), 1);
+        f.archive(QStringLiteral("2022"), QStringLiteral("2022-01-01"), QStringLiteral("BORC"), 99);
         ArsivHareketDialog dialog(f.cari, QStringLiteral("2023"));
         QCOMPARE(f.prompts.count(), 0);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Arşiv Kayıtları - 2023"));
@@ -114,8 +116,10 @@ private slots:
                  QStringLiteral("<b>2023 Dönemi Hareket Geçmişi</b>"));
         auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("table"));
         // Newest date first, the higher id first within a date; the text date sorts as text.
-        QCOMPARE(table_rows(table), (QStringList{"2023-5-1 09:00|TAHSILAT|34.50|", "01.07.2023|IADE|1.00|",
-                                                 "01.05.2023|ALACAK|10.00|", "01.05.2023|BORC|1,234.50|Un"}));
+        QCOMPARE(
+            table_rows(table),
+            (QStringList{QStringLiteral("2023-5-1 09:00|TAHSILAT|34.50|"), QStringLiteral("01.07.2023|IADE|1.00|"),
+                         QStringLiteral("01.05.2023|ALACAK|10.00|"), QStringLiteral("01.05.2023|BORC|1,234.50|Un")}));
         QCOMPARE(table->item(0, 1)->foreground().color(), QColor("#198754"));
         QCOMPARE(table->item(1, 1)->foreground().style(), Qt::NoBrush);
         QCOMPARE(table->item(2, 1)->foreground().color(), QColor("#198754"));
@@ -128,7 +132,7 @@ private slots:
 
     void unknown_period_is_empty_and_escaped() {
         Fixture f;
-        f.archive("2023", "2023-05-01", "BORC", 5);
+        f.archive(QStringLiteral("2023"), QStringLiteral("2023-05-01"), QStringLiteral("BORC"), 5);
         ArsivHareketDialog dialog(f.cari, QStringLiteral("<i>Elle"));
         QCOMPARE(f.prompts.count(), 0);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Arşiv Kayıtları - <i>Elle"));
@@ -156,16 +160,18 @@ private slots:
         QFETCH(QString, period);
         QFETCH(int, rows);
         Fixture f;
-        f.db.hareket_ekle(f.cari, "2024-01-10", "BORC", 100, QStringLiteral("Fatura"));
-        f.db.hareket_ekle(f.cari, "2024-02-10", "TAHSILAT", 30);
+        f.db.hareket_ekle(f.cari, QStringLiteral("2024-01-10"), QStringLiteral("BORC"), 100, QStringLiteral("Fatura"));
+        f.db.hareket_ekle(f.cari, QStringLiteral("2024-02-10"), QStringLiteral("TAHSILAT"), 30);
         QVERIFY(f.db.yil_devri_yap(QStringLiteral("2024")));
-        f.archive("Elle", "2020-01-01", "BORC", 5);
-        const qint64 devir = f.db.hareket_listele(f.cari).first().value("id").toLongLong();
-        QCOMPARE(f.db.hareket_getir(devir)->value("aciklama").toString(), QStringLiteral("2024 Yılı Devir Bakiyesi"));
+        f.archive(QStringLiteral("Elle"), QStringLiteral("2020-01-01"), QStringLiteral("BORC"), 5);
+        const qint64 devir = f.db.hareket_listele(f.cari).first().value(QStringLiteral("id")).toLongLong();
+        QCOMPARE(f.db.hareket_getir(devir)->value(QStringLiteral("aciklama")).toString(),
+                 QStringLiteral("2024 Yılı Devir Bakiyesi"));
         if (!description.isEmpty()) {
             f.db.hareket_guncelle(devir, {{QStringLiteral("aciklama"), description}});
         }
-        const qint64 plain = f.db.hareket_ekle(f.cari, "2000-01-01", "BORC", 1, QStringLiteral("Devir değil"));
+        const qint64 plain = f.db.hareket_ekle(f.cari, QStringLiteral("2000-01-01"), QStringLiteral("BORC"), 1,
+                                               QStringLiteral("Devir değil"));
 
         CariDetayDialog detail(f.cari);
         detail.show();
@@ -177,7 +183,8 @@ private slots:
         QCOMPARE(seen.heading, QStringLiteral("<b>") + period + QStringLiteral(" Dönemi Hareket Geçmişi</b>"));
         QCOMPARE(seen.rows.size(), rows);
         if (period == QLatin1String("2024")) {
-            QCOMPARE(seen.rows, (QStringList{"10.02.2024|TAHSILAT|30.00|", "10.01.2024|BORC|100.00|Fatura"}));
+            QCOMPARE(seen.rows, (QStringList{QStringLiteral("10.02.2024|TAHSILAT|30.00|"),
+                                             QStringLiteral("10.01.2024|BORC|100.00|Fatura")}));
         }
         QCOMPARE(f.prompts.count(), 0);
 

@@ -51,13 +51,28 @@ QString scalar(const QString& path, const char* sql) {
 QStringList unvanlar() {
     QStringList names;
     for (const auto& row : DatabaseManager::instance().cari_listele(1)) {
-        names << row.value("unvan").toString();
+        names << row.value(QStringLiteral("unvan")).toString();
     }
     return names;
 }
 
+const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+// Safety copies and prepared copies of a restore, and half-written backups.
 QStringList safety_copies(const TempHome& home) {
-    return QDir(home.data_folder()).entryList({QStringLiteral("temp_backup_*")}, QDir::Files);
+    return QDir(home.data_folder()).entryList({QStringLiteral("temp_*")}, QDir::Files) +
+           QDir(home.data_folder() + QStringLiteral("/backups")).entryList({QStringLiteral("*.part")}, QDir::Files);
+}
+
+void run_sql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
 }
 
 // A ledger with one company and the given accounts, each with a few transactions (a few pages long).
@@ -93,14 +108,14 @@ private slots:
         set_mtime(db_path, three_days_ago);
 
         BackupManager manager(db_path);
-        QVERIFY(QFileInfo(QDir(home.data_folder()).filePath("backups")).isDir());
+        QVERIFY(QFileInfo(QDir(home.data_folder()).filePath(QStringLiteral("backups"))).isDir());
         QVERIFY(manager.yedek_listele().isEmpty());
         QCOMPARE(manager.eski_yedekleri_temizle(), 0);
 
         const auto [ok, path] = manager.yedek_al();
         QVERIFY2(ok, qPrintable(path));
         const QFileInfo info(path);
-        QCOMPARE(info.absolutePath(), QDir(home.data_folder()).filePath("backups"));
+        QCOMPARE(info.absolutePath(), QDir(home.data_folder()).filePath(QStringLiteral("backups")));
         QVERIFY2(QRegularExpression(QStringLiteral("\\Akuvelta_backup_[0-9]{8}_[0-9]{6}\\.db\\z"))
                      .match(info.fileName())
                      .hasMatch(),
@@ -110,15 +125,17 @@ private slots:
         QVERIFY(qAbs(stamp.secsTo(QDateTime::currentDateTime())) < 5);
         QCOMPARE(bytes(path), bytes(db_path));
         QCOMPARE(info.lastModified().toSecsSinceEpoch(), three_days_ago.toSecsSinceEpoch());
-        QCOMPARE(mode(path), mode(db_path));
+        // Owner only, whatever the ledger's own bits.
+        QCOMPARE(mode(path), kOwnerOnly);
         QCOMPARE(scalar(path, "SELECT unvan FROM cariler ORDER BY id DESC LIMIT 1"), QStringLiteral("Son yazılan"));
 
         const auto listed = manager.yedek_listele();
         QCOMPARE(listed.size(), 1);
-        QCOMPARE(listed[0].value("dosya_adi").toString(), info.fileName());
-        QCOMPARE(listed[0].value("yol").toString(), path);
-        QCOMPARE(listed[0].value("boyut").toLongLong(), info.size());
-        QCOMPARE(listed[0].value("tarih").toDateTime().toSecsSinceEpoch(), three_days_ago.toSecsSinceEpoch());
+        QCOMPARE(listed[0].value(QStringLiteral("dosya_adi")).toString(), info.fileName());
+        QCOMPARE(listed[0].value(QStringLiteral("yol")).toString(), path);
+        QCOMPARE(listed[0].value(QStringLiteral("boyut")).toLongLong(), info.size());
+        QCOMPARE(listed[0].value(QStringLiteral("tarih")).toDateTime().toSecsSinceEpoch(),
+                 three_days_ago.toSecsSinceEpoch());
 
         QCOMPARE(manager.eski_yedekleri_temizle(4), 0);
         QCOMPARE(manager.eski_yedekleri_temizle(2), 1);
@@ -135,21 +152,25 @@ private slots:
         for (const char* name : {"kuvelta_backup_20240101_000000.db", "kuvelta_backup_20240315_143005.db",
                                  "kuvelta_backup_elle.db", "temp_backup_20240101_000000.db", "baska.db",
                                  "kuvelta_backup_20240101_000000.db.bak", "Kuvelta_backup_20240101_000000.db"}) {
-            write_file(dir.filePath(name), "x");
-            set_mtime(dir.filePath(name), old);
+            write_file(dir.filePath(QString::fromLatin1(name)), "x");
+            set_mtime(dir.filePath(QString::fromLatin1(name)), old);
         }
-        write_file(dir.filePath("kuvelta_backup_20991231_000000.db"), "yeni");
+        write_file(dir.filePath(QStringLiteral("kuvelta_backup_20991231_000000.db")), "yeni");
 
         QStringList names;
         for (const auto& entry : manager.yedek_listele()) {
-            names << entry.value("dosya_adi").toString();
+            names << entry.value(QStringLiteral("dosya_adi")).toString();
         }
-        QCOMPARE(names, (QStringList{"kuvelta_backup_elle.db", "kuvelta_backup_20991231_000000.db",
-                                     "kuvelta_backup_20240315_143005.db", "kuvelta_backup_20240101_000000.db"}));
+        QCOMPARE(names, (QStringList{QStringLiteral("kuvelta_backup_elle.db"),
+                                     QStringLiteral("kuvelta_backup_20991231_000000.db"),
+                                     QStringLiteral("kuvelta_backup_20240315_143005.db"),
+                                     QStringLiteral("kuvelta_backup_20240101_000000.db")}));
         QCOMPARE(manager.eski_yedekleri_temizle(30), 3);
         QCOMPARE(QDir(manager.backup_dir()).entryList(QDir::Files, QDir::Name),
-                 (QStringList{"Kuvelta_backup_20240101_000000.db", "baska.db", "kuvelta_backup_20240101_000000.db.bak",
-                              "kuvelta_backup_20991231_000000.db", "temp_backup_20240101_000000.db"}));
+                 (QStringList{QStringLiteral("Kuvelta_backup_20240101_000000.db"), QStringLiteral("baska.db"),
+                              QStringLiteral("kuvelta_backup_20240101_000000.db.bak"),
+                              QStringLiteral("kuvelta_backup_20991231_000000.db"),
+                              QStringLiteral("temp_backup_20240101_000000.db")}));
     }
 
     void one_day_rule_data() {
@@ -172,7 +193,7 @@ private slots:
         seed_ledger({QStringLiteral("Ali")});
         const QByteArray before = bytes(home.db_path());
         BackupManager manager(home.db_path());
-        const auto [ok, message] = manager.geri_yukle(QDir(home.path()).filePath("yok.db"));
+        const auto [ok, message] = manager.geri_yukle(QDir(home.path()).filePath(QStringLiteral("yok.db")));
         QVERIFY(!ok);
         QCOMPARE(message, QStringLiteral("Yedek dosyası bulunamadı"));
         QVERIFY(safety_copies(home).isEmpty());
@@ -195,6 +216,14 @@ private slots:
                                                     << "eksik tablolar: hareketler_arsiv)";
         QTest::newRow("the ledger itself") << "self"
                                            << "kullanılan veritabanının kendisi";
+        // The five tables under their names, but not the columns this version reads and writes.
+        QTest::newRow("other columns") << "other_columns"
+                                       << "hareketler tablosunda eksik sütunlar: tarih, islem_turu, tutar";
+        // A trigger is SQL that the program's own writes would run.
+        QTest::newRow("foreign trigger") << "foreign_trigger"
+                                         << "bu programa ait olmayan tetikleyici: arsivi_sil";
+        QTest::newRow("damaged page") << "damaged"
+                                      << "";
     }
     void restore_refuses_a_wrong_file() {
         QFETCH(QString, kind);
@@ -205,21 +234,36 @@ private slots:
         const auto [backed_up, backup] = manager.yedek_al();
         QVERIFY(backed_up);
 
-        QString chosen = QDir(home.path()).filePath("secilen.db");
-        if (kind == "photo") {
+        QString chosen = QDir(home.path()).filePath(QStringLiteral("secilen.db"));
+        if (kind == QStringLiteral("photo")) {
             write_file(chosen, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(5000, '\x42'));
-        } else if (kind == "empty") {
+        } else if (kind == QStringLiteral("empty")) {
             write_file(chosen, {});
-        } else if (kind == "truncated") {
+        } else if (kind == QStringLiteral("truncated")) {
             const QByteArray whole = bytes(backup);
             QVERIFY(whole.size() > 8 * 4096);
             write_file(chosen, whole.left(whole.size() / 2));
-        } else if (kind == "foreign" || kind == "no_archive") {
+        } else if (kind == QStringLiteral("other_columns")) {
+            QFile::copy(backup, chosen);
+            run_sql(chosen, "DROP TABLE hareketler; CREATE TABLE hareketler (id INTEGER PRIMARY KEY, cari_id INTEGER, "
+                            "miktar TEXT);");
+        } else if (kind == QStringLiteral("foreign_trigger")) {
+            QFile::copy(backup, chosen);
+            run_sql(chosen, "CREATE TRIGGER arsivi_sil AFTER DELETE ON hareketler BEGIN DELETE FROM hareketler_arsiv; "
+                            "END;");
+        } else if (kind == QStringLiteral("damaged")) {
+            // One page of table data overwritten: the file still opens and lists its tables.
+            QByteArray whole = bytes(backup);
+            QVERIFY(whole.size() > 8 * 4096);
+            whole.replace(5 * 4096, 4096, QByteArray(4096, '\x07'));
+            write_file(chosen, whole);
+        } else if (kind == QStringLiteral("foreign") || kind == QStringLiteral("no_archive")) {
             QFile::copy(backup, chosen);
             sqlite3* db = nullptr;
             sqlite3_open(chosen.toUtf8().constData(), &db);
-            const char* sql = kind == "foreign" ? "DROP TABLE firmalar; DROP TABLE cariler; DROP TABLE hareketler;"
-                                                : "DROP TABLE hareketler_arsiv;";
+            const char* sql = kind == QStringLiteral("foreign")
+                                  ? "DROP TABLE firmalar; DROP TABLE cariler; DROP TABLE hareketler;"
+                                  : "DROP TABLE hareketler_arsiv;";
             QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
         } else {
@@ -235,7 +279,34 @@ private slots:
         QCOMPARE(bytes(home.db_path()), ledger);
         QCOMPARE(QFileInfo(home.db_path()).lastModified(), ledger_time);
         QVERIFY(safety_copies(home).isEmpty());
-        QCOMPARE(unvanlar(), (QStringList{"Ali", "Veli"}));
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Ali"), QStringLiteral("Veli")}));
+        // The open connection goes on working, and the next start finds a sound ledger.
+        DatabaseManager::instance().cari_ekle(1, QStringLiteral("Z"), QStringLiteral("Zeki"));
+        DatabaseManager::close();
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Ali"), QStringLiteral("Veli"), QStringLiteral("Zeki")}));
+    }
+
+    // A backup may hold our own object names with other bodies: the restored ledger gets this
+    // program's triggers and totals, so the carry-over keeps the archive and the totals hold.
+    void restore_remakes_our_own_objects() {
+        TempHome home;
+        seed_ledger({QStringLiteral("Ali")});
+        auto& db = DatabaseManager::instance();
+        BackupManager manager(home.db_path());
+        const auto [backed_up, backup] = manager.yedek_al();
+        QVERIFY(backed_up);
+        run_sql(backup, "DROP TRIGGER trg_hareketler_toplam_sil;"
+                        "CREATE TRIGGER trg_hareketler_toplam_sil AFTER DELETE ON hareketler "
+                        "BEGIN DELETE FROM hareketler_arsiv; END;"
+                        "UPDATE cari_toplamlari SET toplam_borc = 1;");
+        const auto [ok, message] = manager.geri_yukle(backup);
+        QVERIFY2(ok, qPrintable(message));
+        QVERIFY(safety_copies(home).isEmpty());
+        QCOMPARE(db.cari_getir(1)->value(QStringLiteral("bakiye")).toDouble(), 199.0 * 200 / 2);
+        db.yil_devri_yap(QStringLiteral("2024"));
+        db.yil_devri_yap(QStringLiteral("2025"));
+        QCOMPARE(db.get_arsiv_hareketler(1, QStringLiteral("2024")).size(), 200);
+        QCOMPARE(db.cari_getir(1)->value(QStringLiteral("bakiye")).toDouble(), 199.0 * 200 / 2);
     }
 
     // Read-only files copy like any other: the copy gets the times first, then the read-only bits.
@@ -254,16 +325,16 @@ private slots:
         const auto [ok, message] = manager.geri_yukle(backup);
         QVERIFY2(ok, qPrintable(message));
         QVERIFY(safety_copies(home).isEmpty());
-        QCOMPARE(unvanlar(), (QStringList{"Ali"}));
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Ali")}));
         QCOMPARE(QFileInfo(home.db_path()).lastModified().toSecsSinceEpoch(), backup_time.toSecsSinceEpoch());
-        // The ledger keeps its owner's right to write, so the next start opens it.
-        QCOMPARE(mode(home.db_path()), read_only | QFile::WriteOwner);
+        // The ledger keeps its owner's right to write, so the next start opens it, and only the owner's.
+        QCOMPARE(mode(home.db_path()), kOwnerOnly);
 
         // A backup of it succeeds with its time and bits.
         const auto [again, copy] = manager.yedek_al();
         QVERIFY2(again, qPrintable(copy));
         QCOMPARE(QFileInfo(copy).lastModified().toSecsSinceEpoch(), backup_time.toSecsSinceEpoch());
-        QCOMPARE(mode(copy), read_only | QFile::WriteOwner);
+        QCOMPARE(mode(copy), kOwnerOnly);
         QCOMPARE(bytes(copy), bytes(home.db_path()));
         for (const QString& path : {home.db_path(), backup, copy}) {
             QFile::setPermissions(path, read_only | QFile::WriteOwner);
@@ -288,22 +359,19 @@ private slots:
                                 QStringLiteral("büyüt ").repeated(20));
             }
         });
-        QCOMPARE(unvanlar(), (QStringList{"Eski", "Yeni"}));
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Eski"), QStringLiteral("Yeni")}));
         QVERIFY(QFileInfo(home.db_path()).size() > QFileInfo(backup).size());
 
         const auto [ok, message] = manager.geri_yukle(backup);
         QVERIFY2(ok, qPrintable(message));
         QCOMPARE(message, QStringLiteral("Veritabanı başarıyla geri yüklendi"));
         QVERIFY(safety_copies(home).isEmpty());
-        // Same pages; only the header's change counters differ, which is what tells open connections.
-        QCOMPARE(QFileInfo(home.db_path()).size(), QFileInfo(backup).size());
-        QCOMPARE(bytes(home.db_path()).mid(100), bytes(backup).mid(100));
         QCOMPARE(QFileInfo(home.db_path()).lastModified().toSecsSinceEpoch(), backup_time.toSecsSinceEpoch());
 
         // Same connection, never reopened.
         QCOMPARE(&DatabaseManager::instance(), &db);
-        QCOMPARE(unvanlar(), (QStringList{"Eski"}));
-        QCOMPARE(db.cari_getir(1)->value("toplam_borc").toDouble(), 199.0 * 200 / 2);
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Eski")}));
+        QCOMPARE(db.cari_getir(1)->value(QStringLiteral("toplam_borc")).toDouble(), 199.0 * 200 / 2);
         const qint64 sonra = db.cari_ekle(1, QStringLiteral("S"), QStringLiteral("Sonra"));
         db.hareket_ekle(sonra, QStringLiteral("2024-07-01"), QStringLiteral("TAHSILAT"), 5);
         QCOMPARE(db.execute_query(QStringLiteral("PRAGMA integrity_check")).first().first().toString(),
@@ -311,8 +379,8 @@ private slots:
         QCOMPARE(scalar(home.db_path(), "PRAGMA integrity_check"), QStringLiteral("ok"));
 
         DatabaseManager::close();
-        QCOMPARE(unvanlar(), (QStringList{"Eski", "Sonra"}));
-        QCOMPARE(DatabaseManager::instance().cari_getir(sonra)->value("bakiye").toDouble(), -5.0);
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Eski"), QStringLiteral("Sonra")}));
+        QCOMPARE(DatabaseManager::instance().cari_getir(sonra)->value(QStringLiteral("bakiye")).toDouble(), -5.0);
     }
 
     void restore_of_an_earlier_version_backup() {
@@ -333,11 +401,11 @@ private slots:
             QStringList drops;
             while (sqlite3_step(st) == SQLITE_ROW) {
                 drops << QStringLiteral("DROP %1 %2;")
-                             .arg(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                  reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+                             .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                                  QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
             }
             sqlite3_finalize(st);
-            QCOMPARE(sqlite3_exec(old, drops.join(' ').toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(old, drops.join(u' ').toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(old);
         }
         db.cari_ekle(1, QStringLiteral("Y"), QStringLiteral("Yeni"));
@@ -346,10 +414,10 @@ private slots:
         QVERIFY2(ok, qPrintable(message));
 
         // The running program reads the restored ledger with its balances, and keeps them as it writes.
-        QCOMPARE(unvanlar(), (QStringList{"Eski"}));
-        QCOMPARE(db.cari_listele(1).first().value("bakiye").toDouble(), 199.0 * 200 / 2);
+        QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Eski")}));
+        QCOMPARE(db.cari_listele(1).first().value(QStringLiteral("bakiye")).toDouble(), 199.0 * 200 / 2);
         db.hareket_ekle(1, QStringLiteral("2024-02-01"), QStringLiteral("TAHSILAT"), 900);
-        QCOMPARE(db.toplam_istatistikler(1).value("net_bakiye").toDouble(), 900.0 - 199.0 * 200 / 2);
+        QCOMPARE(db.toplam_istatistikler(1).value(QStringLiteral("net_bakiye")).toDouble(), 900.0 - 199.0 * 200 / 2);
         QCOMPARE(scalar(home.db_path(), "PRAGMA integrity_check"), QStringLiteral("ok"));
     }
 };

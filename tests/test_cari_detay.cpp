@@ -134,20 +134,20 @@ private slots:
         QTest::newRow("none") << QStringList{} << QList<double>{} << "Bakiye: ₺0.00"
                               << "#198754"
                               << "Bugüne Kadarki Borç: ₺0.00  |  Bugüne Kadarki Tahsilat: ₺0.00";
-        QTest::newRow("owes") << QStringList{"BORC", "TAHSILAT"} << QList<double>{1234567.5, 0.5}
-                              << "Bakiye: ₺1,234,567.00"
+        QTest::newRow("owes") << QStringList{QStringLiteral("BORC"), QStringLiteral("TAHSILAT")}
+                              << QList<double>{1234567.5, 0.5} << "Bakiye: ₺1,234,567.00"
                               << "#198754"
                               << "Bugüne Kadarki Borç: ₺1,234,567.50  |  Bugüne Kadarki Tahsilat: ₺0.50";
-        QTest::newRow("credit") << QStringList{"ALACAK", "BORC"} << QList<double>{1050, 50} << "Bakiye: ₺-1,000.00"
-                                << "#dc3545"
+        QTest::newRow("credit") << QStringList{QStringLiteral("ALACAK"), QStringLiteral("BORC")}
+                                << QList<double>{1050, 50} << QStringLiteral("Bakiye: ₺-1,000.00") << "#dc3545"
                                 << "Bugüne Kadarki Borç: ₺50.00  |  Bugüne Kadarki Tahsilat: ₺1,050.00";
-        QTest::newRow("settled") << QStringList{"BORC", "TAHSILAT"} << QList<double>{80, 80} << "Bakiye: ₺0.00"
-                                 << "#198754"
+        QTest::newRow("settled") << QStringList{QStringLiteral("BORC"), QStringLiteral("TAHSILAT")}
+                                 << QList<double>{80, 80} << QStringLiteral("Bakiye: ₺0.00") << "#198754"
                                  << "Bugüne Kadarki Borç: ₺80.00  |  Bugüne Kadarki Tahsilat: ₺80.00";
         // 0.1 + 0.2 paid against a debt of 0.3 sums a hair below zero: still a settled account.
         QTest::newRow("rounding residue")
-            << QStringList{"BORC", "TAHSILAT", "TAHSILAT"} << QList<double>{0.3, 0.1, 0.2} << "Bakiye: ₺0.00"
-            << "#198754"
+            << QStringList{QStringLiteral("BORC"), QStringLiteral("TAHSILAT"), QStringLiteral("TAHSILAT")}
+            << QList<double>{0.3, 0.1, 0.2} << QStringLiteral("Bakiye: ₺0.00") << "#198754"
             << "Bugüne Kadarki Borç: ₺0.30  |  Bugüne Kadarki Tahsilat: ₺0.30";
     }
     void balance_labels() {
@@ -173,10 +173,13 @@ private slots:
 
     void table_rows_and_order() {
         Fixture f;
-        const qint64 a = f.db.hareket_ekle(f.cari, "2024-05-01", "BORC", 1500.5, QStringLiteral("Un"));
-        const qint64 b = f.db.hareket_ekle(f.cari, "2024-05-01", "TAHSILAT", 20);
-        const qint64 c = f.db.hareket_ekle(f.cari, "2024-04-30", "ALACAK", 3, QStringLiteral(""));
-        const qint64 d = f.db.hareket_ekle(f.cari, "2024-05-01", "IADE", 7, QStringLiteral("İade"));
+        const qint64 a = f.db.hareket_ekle(f.cari, QStringLiteral("2024-05-01"), QStringLiteral("BORC"), 1500.5,
+                                           QStringLiteral("Un"));
+        const qint64 b = f.db.hareket_ekle(f.cari, QStringLiteral("2024-05-01"), QStringLiteral("TAHSILAT"), 20);
+        const qint64 c =
+            f.db.hareket_ekle(f.cari, QStringLiteral("2024-04-30"), QStringLiteral("ALACAK"), 3, QStringLiteral(""));
+        const qint64 d =
+            f.db.hareket_ekle(f.cari, QStringLiteral("2024-05-01"), QStringLiteral("IADE"), 7, QStringLiteral("İade"));
         CariDetayDialog dialog(f.cari);
         QAbstractItemModelTester tester(table(dialog)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTableView* view = table(dialog);
@@ -185,7 +188,8 @@ private slots:
         for (int col = 0; col < 5; ++col) {
             headers << view->model()->headerData(col, Qt::Horizontal).toString();
         }
-        QCOMPARE(headers, (QStringList{"Tarih", "İşlem Türü", "Tutar (₺)", "Açıklama", "ID"}));
+        QCOMPARE(headers, (QStringList{QStringLiteral("Tarih"), QStringLiteral("İşlem Türü"),
+                                       QStringLiteral("Tutar (₺)"), QStringLiteral("Açıklama"), QStringLiteral("ID")}));
         QVERIFY(view->isColumnHidden(4));
         QVERIFY(view->isSortingEnabled());
         QCOMPARE(view->horizontalHeader()->sortIndicatorSection(), 0);
@@ -220,7 +224,7 @@ private slots:
         view->sortByColumn(0, Qt::AscendingOrder);
         QCOMPARE(shown_ids(dialog), (QList<qint64>{c, d, b, a}));
         // A reload keeps the chosen sort.
-        const qint64 e = f.db.hareket_ekle(f.cari, "2024-04-01", "BORC", 1);
+        const qint64 e = f.db.hareket_ekle(f.cari, QStringLiteral("2024-04-01"), QStringLiteral("BORC"), 1);
         dialog.refresh();
         QCOMPARE(shown_ids(dialog).first(), e);
         view->sortByColumn(0, Qt::DescendingOrder);
@@ -253,7 +257,7 @@ private slots:
             trigger(menu, QStringLiteral("💰 Borç Ekle"));
         });
         dialog.show_hareket_context_menu(QPoint(5, 300));
-        QCOMPARE(entries, (QStringList{"💰 Borç Ekle", "💵 Tahsilat Ekle"}));
+        QCOMPARE(entries, (QStringList{QStringLiteral("💰 Borç Ekle"), QStringLiteral("💵 Tahsilat Ekle")}));
         QCOMPARE(title, QStringLiteral("Borç Ekle"));
         QCOMPARE(table(dialog)->model()->rowCount(), 3);
 
@@ -265,8 +269,8 @@ private slots:
 
     void edit_by_double_click() {
         Fixture f;
-        f.db.hareket_ekle(f.cari, "2024-01-01", "BORC", 100);
-        const qint64 tahsilat = f.db.hareket_ekle(f.cari, "2024-02-01", "TAHSILAT", 30);
+        f.db.hareket_ekle(f.cari, QStringLiteral("2024-01-01"), QStringLiteral("BORC"), 100);
+        const qint64 tahsilat = f.db.hareket_ekle(f.cari, QStringLiteral("2024-02-01"), QStringLiteral("TAHSILAT"), 30);
         CariDetayDialog dialog(f.cari);
         dialog.resize(900, 600);
         dialog.show();
@@ -281,7 +285,7 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
         QCOMPARE(title, QStringLiteral("Tahsilat Düzenle"));
-        QCOMPARE(f.db.hareket_getir(tahsilat)->value("tutar").toDouble(), 100.0);
+        QCOMPARE(f.db.hareket_getir(tahsilat)->value(QStringLiteral("tutar")).toDouble(), 100.0);
         QCOMPARE(bakiye(dialog), QStringLiteral("Bakiye: ₺0.00"));
         QCOMPARE(detay(dialog), QStringLiteral("Bugüne Kadarki Borç: ₺100.00  |  Bugüne Kadarki Tahsilat: ₺100.00"));
     }
@@ -289,10 +293,10 @@ private slots:
     // The menu edits every row, the carry-over row too (only the double click opens the archive).
     void edit_by_menu_and_delete() {
         Fixture f;
-        f.db.hareket_ekle(f.cari, "2023-06-01", "BORC", 150);
+        f.db.hareket_ekle(f.cari, QStringLiteral("2023-06-01"), QStringLiteral("BORC"), 150);
         QVERIFY(f.db.yil_devri_yap(QStringLiteral("2024")));
-        const qint64 devir = f.db.hareket_listele(f.cari).first().value("id").toLongLong();
-        const qint64 borc = f.db.hareket_ekle(f.cari, "2000-01-01", "BORC", 50);
+        const qint64 devir = f.db.hareket_listele(f.cari).first().value(QStringLiteral("id")).toLongLong();
+        const qint64 borc = f.db.hareket_ekle(f.cari, QStringLiteral("2000-01-01"), QStringLiteral("BORC"), 50);
         CariDetayDialog dialog(f.cari);
         dialog.show();
         QCOMPARE(bakiye(dialog), QStringLiteral("Bakiye: ₺200.00"));
@@ -307,9 +311,12 @@ private slots:
             trigger(menu, QStringLiteral("✏️ Düzenle"));
         });
         dialog.show_hareket_context_menu(table(dialog)->visualRect(table(dialog)->model()->index(0, 0)).center());
-        QCOMPARE(entries, (QStringList{"💰 Borç Ekle", "💵 Tahsilat Ekle", "|", "✏️ Düzenle", "🗑️ Sil"}));
+        QCOMPARE(entries,
+                 (QStringList{QStringLiteral("💰 Borç Ekle"), QStringLiteral("💵 Tahsilat Ekle"), QStringLiteral("|"),
+                              QStringLiteral("✏️ Düzenle"), QStringLiteral("🗑️ Sil")}));
         QCOMPARE(title, QStringLiteral("Borç Düzenle"));
-        QCOMPARE(f.db.hareket_getir(devir)->value("aciklama").toString(), QStringLiteral("2024 Yılı Devir Bakiyesi"));
+        QCOMPARE(f.db.hareket_getir(devir)->value(QStringLiteral("aciklama")).toString(),
+                 QStringLiteral("2024 Yılı Devir Bakiyesi"));
         QCOMPARE(bakiye(dialog), QStringLiteral("Bakiye: ₺225.00"));
 
         // Delete: No keeps the row, Yes removes it and the labels follow.
@@ -346,7 +353,7 @@ private slots:
 
     void menu_edit_of_a_vanished_row() {
         Fixture f;
-        const qint64 id = f.db.hareket_ekle(f.cari, "2024-01-01", "BORC", 10);
+        const qint64 id = f.db.hareket_ekle(f.cari, QStringLiteral("2024-01-01"), QStringLiteral("BORC"), 10);
         CariDetayDialog dialog(f.cari);
         table(dialog)->selectRow(0);
         f.db.hareket_sil(id);

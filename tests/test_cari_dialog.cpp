@@ -22,7 +22,7 @@ int account_count() {
     return DatabaseManager::instance()
         .execute_query(QStringLiteral("SELECT COUNT(*) AS n FROM cariler"))
         .first()
-        .value("n")
+        .value(QStringLiteral("n"))
         .toInt();
 }
 
@@ -53,8 +53,10 @@ void CariDialogTest::form() {
     for (int row = 0; row < form->rowCount(); ++row) {
         labels << qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget())->text();
     }
-    QCOMPARE(labels, (QStringList{QStringLiteral("<b>Cari Kodu *:</b>"), QStringLiteral("<b>Ünvan *:</b>"),
-                                  "Yetkili:", "Telefon:", "E-posta:", "Vergi Dairesi:", "Vergi No:", "Adres:"}));
+    QCOMPARE(labels,
+             (QStringList{QStringLiteral("<b>Cari Kodu *:</b>"), QStringLiteral("<b>Ünvan *:</b>"),
+                          QStringLiteral("Yetkili:"), QStringLiteral("Telefon:"), QStringLiteral("E-posta:"),
+                          QStringLiteral("Vergi Dairesi:"), QStringLiteral("Vergi No:"), QStringLiteral("Adres:")}));
     QCOMPARE(form->itemAt(0, QFormLayout::FieldRole)->widget(), dialog.cari_kodu_input);
     QCOMPARE(form->itemAt(7, QFormLayout::FieldRole)->widget(), dialog.adres_input);
     QCOMPARE(dialog.adres_input->maximumHeight(), 80);
@@ -62,7 +64,7 @@ void CariDialogTest::form() {
     for (auto* button : dialog.findChildren<QPushButton*>()) {
         buttons << button->text() + QLatin1Char('/') + button->objectName();
     }
-    QCOMPARE(buttons, (QStringList{QStringLiteral("İptal/secondaryButton"), "Kaydet/successButton"}));
+    QCOMPARE(buttons, (QStringList{QStringLiteral("İptal/secondaryButton"), QStringLiteral("Kaydet/successButton")}));
 }
 
 void CariDialogTest::checks_required_fields_in_order_data() {
@@ -124,18 +126,18 @@ void CariDialogTest::new_account_is_trimmed_with_nulls() {
     QCOMPARE(prompts.last().title, QStringLiteral("Başarılı"));
     QCOMPARE(prompts.last().text, QStringLiteral("Yeni cari eklendi!"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    const RowList rows = DatabaseManager::instance().cari_listele(firma);
+    const auto rows = DatabaseManager::instance().cari_listele(firma);
     QCOMPARE(rows.size(), 1);
-    const RowMap row = stored(rows[0].value("id").toLongLong());
-    QCOMPARE(row.value("firma_id").toLongLong(), firma);
-    QCOMPARE(row.value("cari_kodu").toString(), QStringLiteral("CARI-001"));
-    QCOMPARE(row.value("unvan").toString(), QStringLiteral("Şule Öztürk"));
-    QCOMPARE(row.value("yetkili").toString(), QStringLiteral("Ömer"));
-    QCOMPARE(row.value("email").toString(), QStringLiteral("sule@example.com"));
-    QCOMPARE(row.value("adres").toString(), QStringLiteral("Atatürk Cad. 5\nİzmir"));
-    QCOMPARE(row.value("vergi_no").toString(), QStringLiteral("123"));
-    QVERIFY(row.value("telefon").isNull());
-    QVERIFY(row.value("vergi_dairesi").isNull());
+    const RowMap row = stored(rows[0].value(QStringLiteral("id")).toLongLong());
+    QCOMPARE(row.value(QStringLiteral("firma_id")).toLongLong(), firma);
+    QCOMPARE(row.value(QStringLiteral("cari_kodu")).toString(), QStringLiteral("CARI-001"));
+    QCOMPARE(row.value(QStringLiteral("unvan")).toString(), QStringLiteral("Şule Öztürk"));
+    QCOMPARE(row.value(QStringLiteral("yetkili")).toString(), QStringLiteral("Ömer"));
+    QCOMPARE(row.value(QStringLiteral("email")).toString(), QStringLiteral("sule@example.com"));
+    QCOMPARE(row.value(QStringLiteral("adres")).toString(), QStringLiteral("Atatürk Cad. 5\nİzmir"));
+    QCOMPARE(row.value(QStringLiteral("vergi_no")).toString(), QStringLiteral("123"));
+    QVERIFY(row.value(QStringLiteral("telefon")).isNull());
+    QVERIFY(row.value(QStringLiteral("vergi_dairesi")).isNull());
 }
 
 void CariDialogTest::edit_loads_and_clears_fields() {
@@ -143,9 +145,9 @@ void CariDialogTest::edit_loads_and_clears_fields() {
     ScriptedPrompts prompts;
     auto& db = DatabaseManager::instance();
     const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
-    const qint64 id =
-        db.cari_ekle(firma, QStringLiteral("C7"), QStringLiteral("Gül Ağaç"),
-                     {{"telefon", QStringLiteral("0555 111 22 33")}, {"adres", QStringLiteral("Satır 1\nSatır 2")}});
+    const qint64 id = db.cari_ekle(firma, QStringLiteral("C7"), QStringLiteral("Gül Ağaç"),
+                                   {{QStringLiteral("telefon"), QStringLiteral("0555 111 22 33")},
+                                    {QStringLiteral("adres"), QStringLiteral("Satır 1\nSatır 2")}});
 
     CariDialog dialog(firma, id);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Cari Düzenle"));
@@ -162,10 +164,10 @@ void CariDialogTest::edit_loads_and_clears_fields() {
     QCOMPARE(prompts.last().text, QStringLiteral("Cari güncellendi!"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const RowMap row = stored(id);
-    QVERIFY(row.value("telefon").isNull());
-    QCOMPARE(row.value("unvan").toString(), QStringLiteral("Gül Ağaç Ltd."));
-    QCOMPARE(row.value("vergi_dairesi").toString(), QStringLiteral("Konak"));
-    QCOMPARE(row.value("adres").toString(), QStringLiteral("Satır 1\nSatır 2"));
+    QVERIFY(row.value(QStringLiteral("telefon")).isNull());
+    QCOMPARE(row.value(QStringLiteral("unvan")).toString(), QStringLiteral("Gül Ağaç Ltd."));
+    QCOMPARE(row.value(QStringLiteral("vergi_dairesi")).toString(), QStringLiteral("Konak"));
+    QCOMPARE(row.value(QStringLiteral("adres")).toString(), QStringLiteral("Satır 1\nSatır 2"));
     QCOMPARE(account_count(), 1);
 
     // An account that is gone leaves the inputs empty and says nothing.

@@ -47,15 +47,22 @@ private slots:
         QTest::addColumn<Amounts>("moves");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<double>("amount");
-        QTest::newRow("debt") << Amounts{{"BORC", 200}, {"TAHSILAT", 50}} << "BORC" << 150.0;
-        QTest::newRow("credit") << Amounts{{"BORC", 10}, {"ALACAK", 50}} << "ALACAK" << 40.0;
-        QTest::newRow("payment beyond debt") << Amounts{{"TAHSILAT", 40}} << "ALACAK" << 40.0;
-        QTest::newRow("zero") << Amounts{{"BORC", 30}, {"TAHSILAT", 30}} << QString() << 0.0;
-        QTest::newRow("below the threshold") << Amounts{{"BORC", 0.0005}} << QString() << 0.0;
-        QTest::newRow("at the threshold") << Amounts{{"ALACAK", 0.001}} << QString() << 0.0;
-        QTest::newRow("above the threshold") << Amounts{{"BORC", 0.002}} << "BORC" << 0.002;
-        QTest::newRow("unrounded") << Amounts{{"BORC", 0.1}, {"BORC", 0.2}} << "BORC" << 0.1 + 0.2;
-        QTest::newRow("unknown kind counts nowhere") << Amounts{{"IADE", 500}, {"BORC", 5}} << "BORC" << 5.0;
+        QTest::newRow("debt") << Amounts{{QStringLiteral("BORC"), 200}, {QStringLiteral("TAHSILAT"), 50}}
+                              << QStringLiteral("BORC") << 150.0;
+        QTest::newRow("credit") << Amounts{{QStringLiteral("BORC"), 10}, {QStringLiteral("ALACAK"), 50}}
+                                << QStringLiteral("ALACAK") << 40.0;
+        QTest::newRow("payment beyond debt")
+            << Amounts{{QStringLiteral("TAHSILAT"), 40}} << QStringLiteral("ALACAK") << 40.0;
+        QTest::newRow("zero") << Amounts{{QStringLiteral("BORC"), 30}, {QStringLiteral("TAHSILAT"), 30}} << QString()
+                              << 0.0;
+        QTest::newRow("below the threshold") << Amounts{{QStringLiteral("BORC"), 0.0005}} << QString() << 0.0;
+        QTest::newRow("at the threshold") << Amounts{{QStringLiteral("ALACAK"), 0.001}} << QString() << 0.0;
+        QTest::newRow("above the threshold")
+            << Amounts{{QStringLiteral("BORC"), 0.002}} << QStringLiteral("BORC") << 0.002;
+        QTest::newRow("unrounded") << Amounts{{QStringLiteral("BORC"), 0.1}, {QStringLiteral("BORC"), 0.2}}
+                                   << QStringLiteral("BORC") << 0.1 + 0.2;
+        QTest::newRow("unknown kind counts nowhere")
+            << Amounts{{QStringLiteral("IADE"), 500}, {QStringLiteral("BORC"), 5}} << QStringLiteral("BORC") << 5.0;
         QTest::newRow("no transactions") << Amounts{} << QString() << 0.0;
     }
     void carry_over_rows() {
@@ -72,31 +79,33 @@ private slots:
             db.hareket_ekle(cari, QStringLiteral("2024-0%1-10").arg(n), islem, tutar,
                             QStringLiteral("satır %1").arg(n));
         }
-        const double before = db.cari_getir(cari)->value("bakiye").toDouble();
+        const double before = db.cari_getir(cari)->value(QStringLiteral("bakiye")).toDouble();
 
         QVERIFY(db.yil_devri_yap(QStringLiteral("2024")));
 
-        const RowList current = db.hareket_listele(cari);
+        const auto current = db.hareket_listele(cari);
         if (kind.isEmpty()) {
             QVERIFY(current.isEmpty());
         } else {
             QCOMPARE(current.size(), 1);
-            QCOMPARE(current[0].value("islem_turu").toString(), kind);
-            QCOMPARE(current[0].value("tutar").toDouble(), amount);
-            QCOMPARE(current[0].value("tarih").toString(), local_today());
-            QCOMPARE(current[0].value("aciklama").toString(), QStringLiteral("2024 Yılı Devir Bakiyesi"));
-            QCOMPARE(db.cari_getir(cari)->value("bakiye").toDouble(), before);
+            QCOMPARE(current[0].value(QStringLiteral("islem_turu")).toString(), kind);
+            QCOMPARE(current[0].value(QStringLiteral("tutar")).toDouble(), amount);
+            QCOMPARE(current[0].value(QStringLiteral("tarih")).toString(), local_today());
+            QCOMPARE(current[0].value(QStringLiteral("aciklama")).toString(),
+                     QStringLiteral("2024 Yılı Devir Bakiyesi"));
+            QCOMPARE(db.cari_getir(cari)->value(QStringLiteral("bakiye")).toDouble(), before);
         }
         // Every former row in the archive under the label, newest first, with its own values.
-        const RowList archived = db.get_arsiv_hareketler(cari, QStringLiteral("2024"));
+        const auto archived = db.get_arsiv_hareketler(cari, QStringLiteral("2024"));
         QCOMPARE(archived.size(), moves.size());
-        for (const RowMap& row : archived) {
-            QCOMPARE(row.value("donem").toString(), QStringLiteral("2024"));
-            QVERIFY(row.value("aciklama").toString().startsWith(QStringLiteral("satır ")));
-            QVERIFY(!row.value("kayit_tarihi").toString().isEmpty());
+        for (const auto& row : archived) {
+            QCOMPARE(row.value(QStringLiteral("donem")).toString(), QStringLiteral("2024"));
+            QVERIFY(row.value(QStringLiteral("aciklama")).toString().startsWith(QStringLiteral("satır ")));
+            QVERIFY(!row.value(QStringLiteral("kayit_tarihi")).toString().isEmpty());
         }
         for (int i = 1; i < archived.size(); ++i) {
-            QVERIFY(archived[i - 1].value("tarih").toString() >= archived[i].value("tarih").toString());
+            QVERIFY(archived[i - 1].value(QStringLiteral("tarih")).toString() >=
+                    archived[i].value(QStringLiteral("tarih")).toString());
         }
         QVERIFY(db.get_arsiv_hareketler(cari, QStringLiteral("2023")).isEmpty());
     }
@@ -124,23 +133,23 @@ private slots:
         QCOMPARE(archive.size(), before.size());
         for (int i = 0; i < archive.size(); ++i) {
             for (const char* column : {"cari_id", "tarih", "islem_turu", "tutar", "aciklama"}) {
-                QCOMPARE(archive[i].value(column), before[i].value(column));
+                QCOMPARE(archive[i].value(QString::fromLatin1(column)), before[i].value(QString::fromLatin1(column)));
             }
         }
         const RowList carried = dump(db, QStringLiteral("hareketler"));
         QList<qint64> accounts;
         for (const RowMap& row : carried) {
-            accounts.append(row.value("cari_id").toLongLong());
-            QCOMPARE(row.value("tarih").toString(), local_today());
+            accounts.append(row.value(QStringLiteral("cari_id")).toLongLong());
+            QCOMPARE(row.value(QStringLiteral("tarih")).toString(), local_today());
         }
         QCOMPARE(accounts, (QList<qint64>{a, b, c}));
-        QCOMPARE(carried[0].value("islem_turu").toString(), QStringLiteral("ALACAK"));
-        QCOMPARE(db.toplam_istatistikler(f1).value("toplam_borc").toDouble(), 30.0);
-        QCOMPARE(db.toplam_istatistikler(f1).value("toplam_alacak").toDouble(), 20.0);
+        QCOMPARE(carried[0].value(QStringLiteral("islem_turu")).toString(), QStringLiteral("ALACAK"));
+        QCOMPARE(db.toplam_istatistikler(f1).value(QStringLiteral("toplam_borc")).toDouble(), 30.0);
+        QCOMPARE(db.toplam_istatistikler(f1).value(QStringLiteral("toplam_alacak")).toDouble(), 20.0);
         // The totals are kept again afterwards.
         db.hareket_ekle(a, local_tomorrow(), QStringLiteral("BORC"), 20);
-        QCOMPARE(db.cari_getir(a)->value("bakiye").toDouble(), 0.0);
-        QCOMPARE(db.cari_listele(f1).last().value("son_islem").toString(), local_tomorrow());
+        QCOMPARE(db.cari_getir(a)->value(QStringLiteral("bakiye")).toDouble(), 0.0);
+        QCOMPARE(db.cari_listele(f1).last().value(QStringLiteral("son_islem")).toString(), local_tomorrow());
     }
 
     // A second run with the same label archives the first run's carry-overs too and carries the same
@@ -155,14 +164,14 @@ private slots:
         QVERIFY(db.yil_devri_yap(QStringLiteral("2024")));
         db.hareket_ekle(cari, local_tomorrow(), QStringLiteral("BORC"), 5);
         QVERIFY(db.yil_devri_yap(QStringLiteral("2024")));
-        const RowList archived = db.get_arsiv_hareketler(cari, QStringLiteral("2024"));
+        const auto archived = db.get_arsiv_hareketler(cari, QStringLiteral("2024"));
         QCOMPARE(archived.size(), 4);
-        QCOMPARE(archived[0].value("tarih").toString(), local_tomorrow());
-        const RowList current = db.hareket_listele(cari);
+        QCOMPARE(archived[0].value(QStringLiteral("tarih")).toString(), local_tomorrow());
+        const auto current = db.hareket_listele(cari);
         QCOMPARE(current.size(), 1);
-        QCOMPARE(current[0].value("tutar").toDouble(), 55.0);
+        QCOMPARE(current[0].value(QStringLiteral("tutar")).toDouble(), 55.0);
         QVERIFY(db.yil_devri_yap(QStringLiteral("2025")));
-        QCOMPARE(db.hareket_listele(cari).first().value("aciklama").toString(),
+        QCOMPARE(db.hareket_listele(cari).first().value(QStringLiteral("aciklama")).toString(),
                  QStringLiteral("2025 Yılı Devir Bakiyesi"));
         QCOMPARE(db.get_arsiv_hareketler(cari, QStringLiteral("2025")).size(), 1);
     }
@@ -220,11 +229,12 @@ private slots:
         QCOMPARE(db.execute_query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name")),
                  schema);
         // Still consistent on a fresh start, and the totals still follow new rows.
+        db.execute_update(QStringLiteral("DROP TRIGGER test_trap"));
         DatabaseManager::close();
         auto& again = DatabaseManager::instance();
         again.hareket_ekle(a, QStringLiteral("2024-03-01"), QStringLiteral("TAHSILAT"), 1);
-        QCOMPARE(again.cari_getir(a)->value("bakiye").toDouble(), 106.0);
-        QCOMPARE(again.cari_getir(b)->value("bakiye").toDouble(), -7.0);
+        QCOMPARE(again.cari_getir(a)->value(QStringLiteral("bakiye")).toDouble(), 106.0);
+        QCOMPARE(again.cari_getir(b)->value(QStringLiteral("bakiye")).toDouble(), -7.0);
     }
 
     // Called inside a running transaction it cannot begin its own: it fails without touching the
@@ -247,7 +257,7 @@ private slots:
         QVERIFY2(message.startsWith(QStringLiteral("Devir işlemi hatası: ")), qPrintable(message));
         QCOMPARE(db.hareket_listele(cari).size(), 2);
         QVERIFY(dump(db, QStringLiteral("hareketler_arsiv")).isEmpty());
-        QCOMPARE(db.cari_getir(cari)->value("bakiye").toDouble(), 6.0);
+        QCOMPARE(db.cari_getir(cari)->value(QStringLiteral("bakiye")).toDouble(), 6.0);
 
         QVERIFY_THROWS_EXCEPTION(DatabaseError, db.in_transaction([&] {
             db.hareket_ekle(cari, QStringLiteral("2024-01-03"), QStringLiteral("BORC"), 1);

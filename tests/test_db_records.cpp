@@ -22,7 +22,10 @@ qint64 account_with(DatabaseManager& db, qint64 firma, const QString& kod, const
 }
 
 qint64 count_rows(DatabaseManager& db, const QString& table) {
-    return db.execute_query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table).first().value("n").toLongLong();
+    return db.execute_query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table)
+        .first()
+        .value(QStringLiteral("n"))
+        .toLongLong();
 }
 
 } // namespace
@@ -66,23 +69,23 @@ private slots:
 
         const auto row = db.cari_getir(cari);
         QVERIFY(row);
-        QCOMPARE(row->value("toplam_borc").toDouble(), borc);
-        QCOMPARE(row->value("toplam_alacak").toDouble(), alacak);
-        QCOMPARE(row->value("bakiye").toDouble(), bakiye);
-        QCOMPARE(row->value("cari_kodu").toString(), QStringLiteral("C1"));
-        QVERIFY(!row->contains("son_islem"));
+        QCOMPARE(row->value(QStringLiteral("toplam_borc")).toDouble(), borc);
+        QCOMPARE(row->value(QStringLiteral("toplam_alacak")).toDouble(), alacak);
+        QCOMPARE(row->value(QStringLiteral("bakiye")).toDouble(), bakiye);
+        QCOMPARE(row->value(QStringLiteral("cari_kodu")).toString(), QStringLiteral("C1"));
+        QVERIFY(!row->contains(QStringLiteral("son_islem")));
 
-        const RowList list = db.cari_listele(firma);
+        const auto list = db.cari_listele(firma);
         QCOMPARE(list.size(), 1);
-        QCOMPARE(list[0].value("bakiye").toDouble(), bakiye);
-        QCOMPARE(list[0].value("son_islem"), son_islem);
-        QCOMPARE(list[0].value("son_islem").isNull(), son_islem.isNull());
-        QVERIFY(!list[0].contains("toplam_borc"));
+        QCOMPARE(list[0].value(QStringLiteral("bakiye")).toDouble(), bakiye);
+        QCOMPARE(list[0].value(QStringLiteral("son_islem")), son_islem);
+        QCOMPARE(list[0].value(QStringLiteral("son_islem")).isNull(), son_islem.isNull());
+        QVERIFY(!list[0].contains(QStringLiteral("toplam_borc")));
         // Every column of the account row comes with the added ones.
         for (const char* column : {"id", "firma_id", "cari_kodu", "unvan", "yetkili", "telefon", "email", "adres",
                                    "vergi_dairesi", "vergi_no"}) {
-            QVERIFY2(list[0].contains(column), column);
-            QVERIFY2(row->contains(column), column);
+            QVERIFY2(list[0].contains(QString::fromLatin1(column)), column);
+            QVERIFY2(row->contains(QString::fromLatin1(column)), column);
         }
     }
 
@@ -103,25 +106,27 @@ private slots:
         const qint64 firma = db.firma_ekle(QStringLiteral("Kuvelta Ticaret"));
         const auto company = db.firma_getir(firma);
         QVERIFY(company);
-        QCOMPARE(company->value("aktif").toLongLong(), 1);
-        QVERIFY(company->value("yetkili").isNull());
-        QVERIFY(company->value("logo_yolu").isNull());
+        QCOMPARE(company->value(QStringLiteral("aktif")).toLongLong(), 1);
+        QVERIFY(company->value(QStringLiteral("yetkili")).isNull());
+        QVERIFY(company->value(QStringLiteral("logo_yolu")).isNull());
 
         const qint64 cari = db.cari_ekle(firma, QStringLiteral("K1"), QStringLiteral("Şükrü Öztürk"),
-                                         {{"email", QStringLiteral("s@example.com")}, {"bakiye", 5}, {"id", 99}});
+                                         {{QStringLiteral("email"), QStringLiteral("s@example.com")},
+                                          {QStringLiteral("bakiye"), 5},
+                                          {QStringLiteral("id"), 99}});
         QVERIFY(cari != 99);
         const auto account = db.cari_getir(cari);
-        QCOMPARE(account->value("unvan").toString(), QStringLiteral("Şükrü Öztürk"));
-        QCOMPARE(account->value("email").toString(), QStringLiteral("s@example.com"));
-        QVERIFY(account->value("telefon").isNull());
-        QCOMPARE(account->value("bakiye").toDouble(), 0.0);
+        QCOMPARE(account->value(QStringLiteral("unvan")).toString(), QStringLiteral("Şükrü Öztürk"));
+        QCOMPARE(account->value(QStringLiteral("email")).toString(), QStringLiteral("s@example.com"));
+        QVERIFY(account->value(QStringLiteral("telefon")).isNull());
+        QCOMPARE(account->value(QStringLiteral("bakiye")).toDouble(), 0.0);
 
         const qint64 hareket = db.hareket_ekle(cari, QStringLiteral("2024-04-01"), QStringLiteral("BORC"), 12.5);
         const auto move = db.hareket_getir(hareket);
         QVERIFY(move);
-        QVERIFY(move->value("aciklama").isNull());
-        QCOMPARE(move->value("tutar").toDouble(), 12.5);
-        QCOMPARE(move->value("cari_id").toLongLong(), cari);
+        QVERIFY(move->value(QStringLiteral("aciklama")).isNull());
+        QCOMPARE(move->value(QStringLiteral("tutar")).toDouble(), 12.5);
+        QCOMPARE(move->value(QStringLiteral("cari_id")).toLongLong(), cari);
     }
 
     void current_company_is_lowest_active_id() {
@@ -130,10 +135,10 @@ private slots:
         db.execute_update(QStringLiteral("INSERT INTO firmalar (id, firma_adi, aktif) VALUES (2, 'Pasif', 0)"));
         db.execute_update(QStringLiteral("INSERT INTO firmalar (id, firma_adi) VALUES (5, 'Beş')"));
         db.execute_update(QStringLiteral("INSERT INTO firmalar (id, firma_adi) VALUES (3, 'Üç')"));
-        QCOMPARE(db.firma_getir()->value("id").toLongLong(), 3);
-        QCOMPARE(db.firma_getir(0)->value("id").toLongLong(), 3);
+        QCOMPARE(db.firma_getir()->value(QStringLiteral("id")).toLongLong(), 3);
+        QCOMPARE(db.firma_getir(0)->value(QStringLiteral("id")).toLongLong(), 3);
         // By id, whatever its state.
-        QCOMPARE(db.firma_getir(2)->value("firma_adi").toString(), QStringLiteral("Pasif"));
+        QCOMPARE(db.firma_getir(2)->value(QStringLiteral("firma_adi")).toString(), QStringLiteral("Pasif"));
     }
 
     // Names outside the allow-list are dropped; with none left nothing runs (not even a failing statement).
@@ -142,23 +147,43 @@ private slots:
         QTest::addColumn<QVariantMap>("fields");
         QTest::addColumn<QVariantMap>("expected");
         QTest::newRow("firma: allowed and unknown")
-            << "firmalar" << QVariantMap{{"firma_adi", "Yeni"}, {"aktif", 0}, {"x", 1}}
-            << QVariantMap{{"firma_adi", "Yeni"}, {"aktif", 1}};
-        QTest::newRow("firma: only unknown") << "firmalar" << QVariantMap{{"aktif", 0}, {"id", 9}}
-                                             << QVariantMap{{"firma_adi", "Eski"}, {"aktif", 1}, {"id", 1}};
+            << QStringLiteral("firmalar")
+            << QVariantMap{{QStringLiteral("firma_adi"), QStringLiteral("Yeni")},
+                           {QStringLiteral("aktif"), 0},
+                           {QStringLiteral("x"), 1}}
+            << QVariantMap{{QStringLiteral("firma_adi"), QStringLiteral("Yeni")}, {QStringLiteral("aktif"), 1}};
+        QTest::newRow("firma: only unknown")
+            << QStringLiteral("firmalar") << QVariantMap{{QStringLiteral("aktif"), 0}, {QStringLiteral("id"), 9}}
+            << QVariantMap{{QStringLiteral("firma_adi"), QStringLiteral("Eski")},
+                           {QStringLiteral("aktif"), 1},
+                           {QStringLiteral("id"), 1}};
         QTest::newRow("firma: null clears")
-            << "firmalar" << QVariantMap{{"logo_yolu", QVariant()}} << QVariantMap{{"logo_yolu", QVariant()}};
-        QTest::newRow("cari: allowed and unknown")
-            << "cariler" << QVariantMap{{"unvan", "Çağla"}, {"vergi_no", "123"}, {"firma_id", 42}, {"bakiye", 1}}
-            << QVariantMap{{"unvan", "Çağla"}, {"vergi_no", "123"}, {"firma_id", 1}};
+            << QStringLiteral("firmalar") << QVariantMap{{QStringLiteral("logo_yolu"), QVariant()}}
+            << QVariantMap{{QStringLiteral("logo_yolu"), QVariant()}};
+        QTest::newRow("cari: allowed and unknown") << QStringLiteral("cariler")
+                                                   << QVariantMap{{QStringLiteral("unvan"), QStringLiteral("Çağla")},
+                                                                  {QStringLiteral("vergi_no"), QStringLiteral("123")},
+                                                                  {QStringLiteral("firma_id"), 42},
+                                                                  {QStringLiteral("bakiye"), 1}}
+                                                   << QVariantMap{{QStringLiteral("unvan"), QStringLiteral("Çağla")},
+                                                                  {QStringLiteral("vergi_no"), QStringLiteral("123")},
+                                                                  {QStringLiteral("firma_id"), 1}};
         QTest::newRow("cari: only unknown; name that would break the statement")
-            << "cariler" << QVariantMap{{"unvan = 'x'; --", "y"}, {"firma_id", 42}}
-            << QVariantMap{{"unvan", "Eski"}, {"firma_id", 1}};
+            << QStringLiteral("cariler")
+            << QVariantMap{{QStringLiteral("unvan = 'x'; --"), QStringLiteral("y")}, {QStringLiteral("firma_id"), 42}}
+            << QVariantMap{{QStringLiteral("unvan"), QStringLiteral("Eski")}, {QStringLiteral("firma_id"), 1}};
         QTest::newRow("hareket: allowed; never moves to another account")
-            << "hareketler" << QVariantMap{{"tutar", 75.5}, {"aciklama", "düzeltme"}, {"cari_id", 99}}
-            << QVariantMap{{"tutar", 75.5}, {"aciklama", "düzeltme"}, {"cari_id", 1}};
+            << QStringLiteral("hareketler")
+            << QVariantMap{{QStringLiteral("tutar"), 75.5},
+                           {QStringLiteral("aciklama"), QStringLiteral("düzeltme")},
+                           {QStringLiteral("cari_id"), 99}}
+            << QVariantMap{{QStringLiteral("tutar"), 75.5},
+                           {QStringLiteral("aciklama"), QStringLiteral("düzeltme")},
+                           {QStringLiteral("cari_id"), 1}};
         QTest::newRow("hareket: only unknown")
-            << "hareketler" << QVariantMap{{"id", 5}, {"islem", "X"}} << QVariantMap{{"tutar", 10.0}, {"id", 1}};
+            << QStringLiteral("hareketler")
+            << QVariantMap{{QStringLiteral("id"), 5}, {QStringLiteral("islem"), QStringLiteral("X")}}
+            << QVariantMap{{QStringLiteral("tutar"), 10.0}, {QStringLiteral("id"), 1}};
     }
     void update_allow_lists() {
         QFETCH(QString, table);
@@ -174,17 +199,18 @@ private slots:
         QCOMPARE(hareket, 1);
 
         std::optional<RowMap> after;
-        if (table == "firmalar") {
+        if (table == QStringLiteral("firmalar")) {
             db.firma_guncelle(firma, fields);
             after = db.firma_getir(firma);
-        } else if (table == "cariler") {
+        } else if (table == QStringLiteral("cariler")) {
             db.cari_guncelle(cari, fields);
             after = db.cari_getir(cari);
         } else {
             db.hareket_guncelle(hareket, fields);
             after = db.hareket_getir(hareket);
             // The account's totals follow an edited amount.
-            QCOMPARE(db.cari_getir(cari)->value("bakiye").toDouble(), expected.value("tutar", 10.0).toDouble());
+            QCOMPARE(db.cari_getir(cari)->value(QStringLiteral("bakiye")).toDouble(),
+                     expected.value(QStringLiteral("tutar"), 10.0).toDouble());
         }
         QVERIFY(after);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
@@ -205,10 +231,10 @@ private slots:
         QVERIFY(!db.cari_getir(gone));
         QVERIFY(db.hareket_listele(gone).isEmpty());
         QCOMPARE(db.get_arsiv_hareketler(gone, QStringLiteral("2023")).size(), 1);
-        QCOMPARE(db.toplam_istatistikler(firma).value("toplam_borc").toDouble(), 40.0);
-        QCOMPARE(db.toplam_istatistikler(firma).value("toplam_alacak").toDouble(), 0.0);
+        QCOMPARE(db.toplam_istatistikler(firma).value(QStringLiteral("toplam_borc")).toDouble(), 40.0);
+        QCOMPARE(db.toplam_istatistikler(firma).value(QStringLiteral("toplam_alacak")).toDouble(), 0.0);
         QCOMPARE(db.cari_listele(firma).size(), 1);
-        QCOMPARE(db.cari_getir(kept)->value("bakiye").toDouble(), 40.0);
+        QCOMPARE(db.cari_getir(kept)->value(QStringLiteral("bakiye")).toDouble(), 40.0);
         // Ids are never reused: the archived rows cannot come back under a new account.
         QVERIFY(db.cari_ekle(firma, QStringLiteral("C"), QStringLiteral("Yeni")) > gone);
     }
@@ -231,7 +257,7 @@ private slots:
         }
         QVERIFY(db.cari_getir(cari));
         QCOMPARE(db.hareket_listele(cari).size(), 2);
-        QCOMPARE(db.cari_getir(cari)->value("bakiye").toDouble(), 15.0);
+        QCOMPARE(db.cari_getir(cari)->value(QStringLiteral("bakiye")).toDouble(), 15.0);
     }
 
     void failing_writes_leave_nothing_data() {
@@ -239,10 +265,10 @@ private slots:
         QTest::addColumn<QVariantList>("params");
         QTest::newRow("missing non-null value")
             << "INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar) VALUES (?, ?, ?, ?)"
-            << QVariantList{1, QVariant(), "BORC", 5.0};
+            << QVariantList{1, QVariant(), QStringLiteral("BORC"), 5.0};
         QTest::newRow("unknown column")
             << "INSERT INTO cariler (firma_id, cari_kodu, unvan, bakiye) VALUES (1, ?, ?, ?)"
-            << QVariantList{"X", "Y", 1};
+            << QVariantList{QStringLiteral("X"), QStringLiteral("Y"), 1};
         QTest::newRow("missing table") << "INSERT INTO yok (a) VALUES (?)" << QVariantList{1};
     }
     void failing_writes_leave_nothing() {

@@ -17,10 +17,10 @@ const QList<QPair<QString, QString>> kAccounts = {
     {QStringLiteral("z2"), QStringLiteral("zeynep")},           //
 };
 
-QStringList codes(const RowList& rows) {
+QStringList codes(const RowSet& rows) {
     QStringList out;
-    for (const RowMap& row : rows) {
-        out.append(row.value("cari_kodu").toString());
+    for (const auto& row : rows) {
+        out.append(row.value(QStringLiteral("cari_kodu")).toString());
     }
     return out;
 }
@@ -35,21 +35,40 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         // Results come ordered by title bytes: "ALI VELI" < "ALİ VELİ" < "Zeki " < "ali veli" < "zeynep" < "Çelik…" <
         // "Şahin…".
-        QTest::newRow("empty lists all") << QString() << QStringList{"K002", "K001", "Z1", "K003", "z2", "Y19", "X_9"};
-        QTest::newRow("ascii letters fold both ways") << "Al" << QStringList{"K002", "K001", "K003"};
-        QTest::newRow("small i does not find the dotted capital") << "ali" << QStringList{"K002", "K003"};
-        QTest::newRow("dotted capital matches only itself") << "VELİ" << QStringList{"K001"};
+        QTest::newRow("empty lists all") << QString() << QStringList{QStringLiteral("K002"), QStringLiteral("K001"),
+                                                                     QStringLiteral("Z1"),   QStringLiteral("K003"),
+                                                                     QStringLiteral("z2"),   QStringLiteral("Y19"),
+                                                                     QStringLiteral("X_9")};
+        QTest::newRow("ascii letters fold both ways")
+            << QStringLiteral("Al")
+            << QStringList{QStringLiteral("K002"), QStringLiteral("K001"), QStringLiteral("K003")};
+        QTest::newRow("small i does not find the dotted capital")
+            << QStringLiteral("ali") << QStringList{QStringLiteral("K002"), QStringLiteral("K003")};
+        QTest::newRow("dotted capital matches only itself")
+            << QStringLiteral("VELİ") << QStringList{QStringLiteral("K001")};
         QTest::newRow("turkish letters keep their case") << "şahin" << QStringList{};
-        QTest::newRow("turkish letters in own case") << "Şahin" << QStringList{"X_9"};
+        QTest::newRow("turkish letters in own case") << QStringLiteral("Şahin") << QStringList{QStringLiteral("X_9")};
         QTest::newRow("percent alone lists all")
-            << "%" << QStringList{"K002", "K001", "Z1", "K003", "z2", "Y19", "X_9"};
-        QTest::newRow("percent is a wildcard") << "a%v" << QStringList{"K002", "K001", "K003"};
-        QTest::newRow("underscore is a wildcard") << "Y_9" << QStringList{"Y19"};
-        QTest::newRow("underscore matches itself too") << "X_9" << QStringList{"X_9"};
-        QTest::newRow("code is searched") << "k00" << QStringList{"K002", "K001", "K003"};
-        QTest::newRow("trailing blank is kept") << "i " << QStringList{"K002", "Z1", "K003"};
-        QTest::newRow("leading blank is kept") << " veli" << QStringList{"K002", "K003"};
-        QTest::newRow("blank alone") << " " << QStringList{"K002", "K001", "Z1", "K003", "Y19", "X_9"};
+            << QStringLiteral("%")
+            << QStringList{QStringLiteral("K002"), QStringLiteral("K001"), QStringLiteral("Z1"), QStringLiteral("K003"),
+                           QStringLiteral("z2"),   QStringLiteral("Y19"),  QStringLiteral("X_9")};
+        QTest::newRow("percent is a wildcard")
+            << QStringLiteral("a%v")
+            << QStringList{QStringLiteral("K002"), QStringLiteral("K001"), QStringLiteral("K003")};
+        QTest::newRow("underscore is a wildcard") << QStringLiteral("Y_9") << QStringList{QStringLiteral("Y19")};
+        QTest::newRow("underscore matches itself too") << QStringLiteral("X_9") << QStringList{QStringLiteral("X_9")};
+        QTest::newRow("code is searched")
+            << QStringLiteral("k00")
+            << QStringList{QStringLiteral("K002"), QStringLiteral("K001"), QStringLiteral("K003")};
+        QTest::newRow("trailing blank is kept")
+            << QStringLiteral("i ")
+            << QStringList{QStringLiteral("K002"), QStringLiteral("Z1"), QStringLiteral("K003")};
+        QTest::newRow("leading blank is kept")
+            << QStringLiteral(" veli") << QStringList{QStringLiteral("K002"), QStringLiteral("K003")};
+        QTest::newRow("blank alone") << QStringLiteral(" ")
+                                     << QStringList{QStringLiteral("K002"), QStringLiteral("K001"),
+                                                    QStringLiteral("Z1"),   QStringLiteral("K003"),
+                                                    QStringLiteral("Y19"),  QStringLiteral("X_9")};
         QTest::newRow("quote is bound, not parsed") << "' OR 1=1 --" << QStringList{};
         QTest::newRow("no match") << "qqq" << QStringList{};
     }
@@ -82,8 +101,8 @@ private slots:
             db.cari_ekle(firma, QString::number(++n), title);
         }
         QStringList listed;
-        for (const RowMap& row : db.cari_listele(firma)) {
-            listed.append(row.value("unvan").toString());
+        for (const auto& row : db.cari_listele(firma)) {
+            listed.append(row.value(QStringLiteral("unvan")).toString());
         }
         const QStringList expected = {QStringLiteral("Ahmet"), QStringLiteral("Ilgaz"), QStringLiteral("Zafer"),
                                       QStringLiteral("ahmet"), QStringLiteral("Çınar"), QStringLiteral("Özge"),
@@ -105,8 +124,8 @@ private slots:
         const qint64 d = db.hareket_ekle(cari, QStringLiteral("2024-12-31"), QStringLiteral("BORC"), 4);
         const qint64 e = db.hareket_ekle(cari, QStringLiteral("2024-03-01"), QStringLiteral("BORC"), 5);
         QList<qint64> ids;
-        for (const RowMap& row : db.hareket_listele(cari)) {
-            ids.append(row.value("id").toLongLong());
+        for (const auto& row : db.hareket_listele(cari)) {
+            ids.append(row.value(QStringLiteral("id")).toLongLong());
         }
         QCOMPARE(ids, (QList<qint64>{d, e, c, a, b}));
         QVERIFY(db.hareket_listele(12345).isEmpty());

@@ -17,20 +17,20 @@ private slots:
         RowList rows = db.execute_query(QStringLiteral("SELECT deger, firma_id FROM ayarlar WHERE anahtar = ?"),
                                         {QStringLiteral("dark_mode")});
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].value("deger").toString(), QStringLiteral("1"));
-        QVERIFY(rows[0].value("firma_id").isNull());
+        QCOMPARE(rows[0].value(QStringLiteral("deger")).toString(), QStringLiteral("1"));
+        QVERIFY(rows[0].value(QStringLiteral("firma_id")).isNull());
 
         db.ayar_kaydet(QStringLiteral("dark_mode"), QStringLiteral("0"), firma);
         rows = db.execute_query(QStringLiteral("SELECT deger, firma_id FROM ayarlar WHERE anahtar = ?"),
                                 {QStringLiteral("dark_mode")});
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].value("firma_id").toLongLong(), firma);
+        QCOMPARE(rows[0].value(QStringLiteral("firma_id")).toLongLong(), firma);
         QCOMPARE(db.ayar_getir(QStringLiteral("dark_mode")), std::optional<QString>(QStringLiteral("0")));
 
         const QMap<QString, QString> all = db.tum_ayarlari_getir();
         QCOMPARE(all.size(), 2);
-        QCOMPARE(all.value("dark_mode"), QStringLiteral("0"));
-        QCOMPARE(all.value("auto_backup"), QStringLiteral("1"));
+        QCOMPARE(all.value(QStringLiteral("dark_mode")), QStringLiteral("0"));
+        QCOMPARE(all.value(QStringLiteral("auto_backup")), QStringLiteral("1"));
     }
 
     void values_keep_their_text() {
@@ -67,8 +67,8 @@ private slots:
         const RowList rows = db.execute_query(QStringLiteral("SELECT deger, firma_id FROM ayarlar WHERE anahtar = ?"),
                                               {QStringLiteral("is_setup_completed")});
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].value("deger").toString(), QStringLiteral("1"));
-        QVERIFY(rows[0].value("firma_id").isNull());
+        QCOMPARE(rows[0].value(QStringLiteral("deger")).toString(), QStringLiteral("1"));
+        QVERIFY(rows[0].value(QStringLiteral("firma_id")).isNull());
     }
 };
 

@@ -13,16 +13,17 @@ QStringList snapshot(DatabaseManager& db) {
     QStringList out;
     for (const RowMap& object :
          db.execute_query(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name"))) {
-        out.append(object.value("type").toString() + "|" + object.value("name").toString() + "|" +
-                   object.value("sql").toString());
-        if (object.value("type") == "table") {
-            for (const RowMap& row : db.execute_query(
-                     QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(object.value("name").toString()))) {
+        out.append(object.value(QStringLiteral("type")).toString() + QStringLiteral("|") +
+                   object.value(QStringLiteral("name")).toString() + QStringLiteral("|") +
+                   object.value(QStringLiteral("sql")).toString());
+        if (object.value(QStringLiteral("type")) == QStringLiteral("table")) {
+            for (const RowMap& row : db.execute_query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid")
+                                                          .arg(object.value(QStringLiteral("name")).toString()))) {
                 QStringList cells;
                 for (auto it = row.cbegin(); it != row.cend(); ++it) {
-                    cells.append(it.key() + "=" + it.value().toString());
+                    cells.append(it.key() + QStringLiteral("=") + it.value().toString());
                 }
-                out.append(cells.join(','));
+                out.append(cells.join(u','));
             }
         }
     }
@@ -48,15 +49,20 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(home.data_folder()).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0700u);
         for (const char* table : {"firmalar", "cariler", "hareketler", "hareketler_arsiv", "ayarlar"}) {
-            QCOMPARE(db.execute_query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table).first().value("n"),
+            QCOMPARE(db.execute_query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + QString::fromLatin1(table))
+                         .first()
+                         .value(QStringLiteral("n")),
                      QVariant(qint64(0)));
         }
         QVERIFY(!db.kurulum_tamamlandi_mi());
         // Foreign keys stay declarations only.
-        QCOMPARE(db.execute_query(QStringLiteral("PRAGMA foreign_keys")).first().value("foreign_keys"),
+        QCOMPARE(db.execute_query(QStringLiteral("PRAGMA foreign_keys")).first().value(QStringLiteral("foreign_keys")),
                  QVariant(qint64(0)));
         // The rollback journal: backups are plain file copies.
-        QCOMPARE(db.execute_query(QStringLiteral("PRAGMA journal_mode")).first().value("journal_mode").toString(),
+        QCOMPARE(db.execute_query(QStringLiteral("PRAGMA journal_mode"))
+                     .first()
+                     .value(QStringLiteral("journal_mode"))
+                     .toString(),
                  QStringLiteral("delete"));
     }
 
@@ -65,28 +71,38 @@ private slots:
         TempHome home;
         auto& db = DatabaseManager::instance();
         const QMap<QString, QStringList> expected = {
-            {"firmalar", {"id", "firma_adi", "yetkili", "telefon", "adres", "logo_yolu", "aktif"}},
-            {"cariler",
-             {"id", "firma_id", "cari_kodu", "unvan", "yetkili", "telefon", "email", "adres", "vergi_dairesi",
-              "vergi_no"}},
-            {"hareketler", {"id", "cari_id", "tarih", "islem_turu", "tutar", "aciklama"}},
-            {"hareketler_arsiv",
-             {"id", "cari_id", "tarih", "islem_turu", "tutar", "aciklama", "donem", "kayit_tarihi"}},
-            {"ayarlar", {"id", "anahtar", "deger", "firma_id"}},
+            {QStringLiteral("firmalar"),
+             {QStringLiteral("id"), QStringLiteral("firma_adi"), QStringLiteral("yetkili"), QStringLiteral("telefon"),
+              QStringLiteral("adres"), QStringLiteral("logo_yolu"), QStringLiteral("aktif")}},
+            {QStringLiteral("cariler"),
+             {QStringLiteral("id"), QStringLiteral("firma_id"), QStringLiteral("cari_kodu"), QStringLiteral("unvan"),
+              QStringLiteral("yetkili"), QStringLiteral("telefon"), QStringLiteral("email"), QStringLiteral("adres"),
+              QStringLiteral("vergi_dairesi"), QStringLiteral("vergi_no")}},
+            {QStringLiteral("hareketler"),
+             {QStringLiteral("id"), QStringLiteral("cari_id"), QStringLiteral("tarih"), QStringLiteral("islem_turu"),
+              QStringLiteral("tutar"), QStringLiteral("aciklama")}},
+            {QStringLiteral("hareketler_arsiv"),
+             {QStringLiteral("id"), QStringLiteral("cari_id"), QStringLiteral("tarih"), QStringLiteral("islem_turu"),
+              QStringLiteral("tutar"), QStringLiteral("aciklama"), QStringLiteral("donem"),
+              QStringLiteral("kayit_tarihi")}},
+            {QStringLiteral("ayarlar"),
+             {QStringLiteral("id"), QStringLiteral("anahtar"), QStringLiteral("deger"), QStringLiteral("firma_id")}},
         };
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             QStringList columns;
             for (const RowMap& column :
                  db.execute_query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {it.key()})) {
-                columns.append(column.value("name").toString());
+                columns.append(column.value(QStringLiteral("name")).toString());
             }
             QCOMPARE(columns, it.value());
         }
         db.execute_update(QStringLiteral("INSERT INTO hareketler_arsiv (cari_id, tarih, islem_turu, donem) "
                                          "VALUES (1, '2024-01-01', 'BORC', '2024')"));
         const RowMap archived = db.execute_query(QStringLiteral("SELECT * FROM hareketler_arsiv")).first();
-        QCOMPARE(archived.value("tutar").toDouble(), 0.0);
-        QVERIFY(QDateTime::fromString(archived.value("kayit_tarihi").toString(), "yyyy-MM-dd HH:mm:ss").isValid());
+        QCOMPARE(archived.value(QStringLiteral("tutar")).toDouble(), 0.0);
+        QVERIFY(QDateTime::fromString(archived.value(QStringLiteral("kayit_tarihi")).toString(),
+                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    .isValid());
     }
 
     // A second start on the same file changes nothing, also after real use.
@@ -107,7 +123,7 @@ private slots:
             DatabaseManager::close();
             QCOMPARE(snapshot(DatabaseManager::instance()), first);
         }
-        QCOMPARE(DatabaseManager::instance().cari_getir(1)->value("bakiye").toDouble(), 10.0);
+        QCOMPARE(DatabaseManager::instance().cari_getir(1)->value(QStringLiteral("bakiye")).toDouble(), 10.0);
     }
 
     // A ledger whose totals table is missing (written before it existed) gets it filled on open.
@@ -126,10 +142,11 @@ private slots:
         }
         DatabaseManager::close();
         auto& db = DatabaseManager::instance();
-        QCOMPARE(db.cari_getir(1)->value("bakiye").toDouble(), 25.0);
-        QCOMPARE(db.cari_listele(1).first().value("son_islem").toString(), QStringLiteral("2024-02-01"));
+        QCOMPARE(db.cari_getir(1)->value(QStringLiteral("bakiye")).toDouble(), 25.0);
+        QCOMPARE(db.cari_listele(1).first().value(QStringLiteral("son_islem")).toString(),
+                 QStringLiteral("2024-02-01"));
         db.hareket_ekle(1, QStringLiteral("2024-03-01"), QStringLiteral("BORC"), 5);
-        QCOMPARE(db.cari_getir(1)->value("bakiye").toDouble(), 30.0);
+        QCOMPARE(db.cari_getir(1)->value(QStringLiteral("bakiye")).toDouble(), 30.0);
     }
 
     void failed_start_data() {
@@ -148,13 +165,13 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(bytes);
         };
-        if (breakage == "folder-file") {
+        if (breakage == QStringLiteral("folder-file")) {
             write(home.data_folder(), "x");
-        } else if (breakage == "home-file") {
+        } else if (breakage == QStringLiteral("home-file")) {
             const QString file_home = QDir(home.path()).filePath(QStringLiteral("home"));
             write(file_home, "x");
             qputenv("HOME", file_home.toUtf8());
-        } else if (breakage == "db-folder") {
+        } else if (breakage == QStringLiteral("db-folder")) {
             QDir().mkpath(home.db_path());
         } else {
             QDir().mkpath(home.data_folder());

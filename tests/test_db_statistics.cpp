@@ -66,21 +66,22 @@ private slots:
                                            "VALUES (4242, ?, 'BORC', 888)"),
                             {day(today)});
         const RowMap totals = l.db.toplam_istatistikler(l.firma);
-        QCOMPARE(totals.keys(), (QStringList{"net_bakiye", "toplam_alacak", "toplam_borc"}));
-        QCOMPARE(totals.value("toplam_borc").toDouble(), 300.0);
-        QCOMPARE(totals.value("toplam_alacak").toDouble(), 100.0);
-        QCOMPARE(totals.value("net_bakiye").toDouble(), -200.0);
+        QCOMPARE(totals.keys(), (QStringList{QStringLiteral("net_bakiye"), QStringLiteral("toplam_alacak"),
+                                             QStringLiteral("toplam_borc")}));
+        QCOMPARE(totals.value(QStringLiteral("toplam_borc")).toDouble(), 300.0);
+        QCOMPARE(totals.value(QStringLiteral("toplam_alacak")).toDouble(), 100.0);
+        QCOMPARE(totals.value(QStringLiteral("net_bakiye")).toDouble(), -200.0);
 
         const RowMap now = l.db.get_this_month_stats(l.firma);
-        QCOMPARE(now.value("aylik_borc").toDouble(), 200.0);
-        QCOMPARE(now.value("aylik_tahsilat").toDouble(), 100.0);
+        QCOMPARE(now.value(QStringLiteral("aylik_borc")).toDouble(), 200.0);
+        QCOMPARE(now.value(QStringLiteral("aylik_tahsilat")).toDouble(), 100.0);
 
         // Deleting an account takes its rows out of every figure.
         l.db.cari_sil(b);
-        QCOMPARE(l.db.toplam_istatistikler(l.firma).value("toplam_borc").toDouble(), 200.0);
-        QCOMPARE(l.db.toplam_istatistikler(l.firma).value("toplam_alacak").toDouble(), 40.0);
-        QCOMPARE(l.db.get_this_month_stats(l.firma).value("aylik_tahsilat").toDouble(), 40.0);
-        QCOMPARE(l.db.get_peak_month(l.firma).value("toplam_hacim").toDouble(), 240.0);
+        QCOMPARE(l.db.toplam_istatistikler(l.firma).value(QStringLiteral("toplam_borc")).toDouble(), 200.0);
+        QCOMPARE(l.db.toplam_istatistikler(l.firma).value(QStringLiteral("toplam_alacak")).toDouble(), 40.0);
+        QCOMPARE(l.db.get_this_month_stats(l.firma).value(QStringLiteral("aylik_tahsilat")).toDouble(), 40.0);
+        QCOMPARE(l.db.get_peak_month(l.firma).value(QStringLiteral("toplam_hacim")).toDouble(), 240.0);
     }
 
     void empty_ledger_data() {
@@ -99,17 +100,17 @@ private slots:
             l.move(l.account(), utc_today(), "BORC", 10);
         }
         const RowMap totals = l.db.toplam_istatistikler(firma);
-        QCOMPARE(totals.value("toplam_borc").toDouble(), 0.0);
-        QCOMPARE(totals.value("toplam_alacak").toDouble(), 0.0);
-        QCOMPARE(totals.value("net_bakiye").toDouble(), 0.0);
+        QCOMPARE(totals.value(QStringLiteral("toplam_borc")).toDouble(), 0.0);
+        QCOMPARE(totals.value(QStringLiteral("toplam_alacak")).toDouble(), 0.0);
+        QCOMPARE(totals.value(QStringLiteral("net_bakiye")).toDouble(), 0.0);
         QVERIFY(l.db.get_monthly_transaction_stats(firma).isEmpty());
         QVERIFY(l.db.get_top_debtors(firma).isEmpty());
         const RowMap peak = l.db.get_peak_month(firma);
-        QCOMPARE(peak.value("ay").toString(), QStringLiteral("-"));
-        QCOMPARE(peak.value("toplam_hacim").toDouble(), 0.0);
+        QCOMPARE(peak.value(QStringLiteral("ay")).toString(), QStringLiteral("-"));
+        QCOMPARE(peak.value(QStringLiteral("toplam_hacim")).toDouble(), 0.0);
         const RowMap now = l.db.get_this_month_stats(firma);
-        QCOMPARE(now.value("aylik_borc").toDouble(), 0.0);
-        QCOMPARE(now.value("aylik_tahsilat").toDouble(), 0.0);
+        QCOMPARE(now.value(QStringLiteral("aylik_borc")).toDouble(), 0.0);
+        QCOMPARE(now.value(QStringLiteral("aylik_tahsilat")).toDouble(), 0.0);
     }
 
     // The trend starts at the cut-off day a year back, has no upper bound and shows no empty months.
@@ -131,14 +132,15 @@ private slots:
         const RowList months = l.db.get_monthly_transaction_stats(l.firma);
         QList<QStringList> got;
         for (const RowMap& row : months) {
-            QCOMPARE(row.keys(), (QStringList{"alacak", "ay", "borc"}));
-            got.append({row.value("ay").toString(), QString::number(row.value("borc").toDouble()),
-                        QString::number(row.value("alacak").toDouble())});
+            QCOMPARE(row.keys(), (QStringList{QStringLiteral("alacak"), QStringLiteral("ay"), QStringLiteral("borc")}));
+            got.append({row.value(QStringLiteral("ay")).toString(),
+                        QString::number(row.value(QStringLiteral("borc")).toDouble()),
+                        QString::number(row.value(QStringLiteral("alacak")).toDouble())});
         }
         QList<QStringList> expected;
-        expected.append({month(cut), "10", "4"});
-        expected.append({month(today), "3", "7"});
-        expected.append({QStringLiteral("%1-06").arg(today.year() + 1), "50", "0"});
+        expected.append({month(cut), QStringLiteral("10"), QStringLiteral("4")});
+        expected.append({month(today), QStringLiteral("3"), QStringLiteral("7")});
+        expected.append({QStringLiteral("%1-06").arg(today.year() + 1), QStringLiteral("50"), QStringLiteral("0")});
         QCOMPARE(got, expected);
     }
 
@@ -156,7 +158,7 @@ private slots:
         auto& db = DatabaseManager::instance();
         const QString sqlite = db.execute_query(QStringLiteral("SELECT date(?, '-12 months') AS d"), {day(today)})
                                    .first()
-                                   .value("d")
+                                   .value(QStringLiteral("d"))
                                    .toString();
         QCOMPARE(day(cut_off(today)), sqlite);
         if (today == QDate(2024, 2, 29)) {
@@ -192,10 +194,10 @@ private slots:
         const RowList debtors = limit < 0 ? l.db.get_top_debtors(l.firma) : l.db.get_top_debtors(l.firma, limit);
         QCOMPARE(debtors.size(), count);
         for (int i = 0; i < debtors.size(); ++i) {
-            QCOMPARE(debtors[i].keys(), (QStringList{"bakiye", "unvan"}));
-            QCOMPARE(debtors[i].value("unvan").toString(),
+            QCOMPARE(debtors[i].keys(), (QStringList{QStringLiteral("bakiye"), QStringLiteral("unvan")}));
+            QCOMPARE(debtors[i].value(QStringLiteral("unvan")).toString(),
                      QStringLiteral("Hesap %1").arg(12 - i, 2, 10, QLatin1Char('0')));
-            QCOMPARE(debtors[i].value("bakiye").toDouble(), 100.0 * (12 - i));
+            QCOMPARE(debtors[i].value(QStringLiteral("bakiye")).toDouble(), 100.0 * (12 - i));
         }
     }
 
@@ -211,9 +213,9 @@ private slots:
         l.move(a, utc_today(), "BORC", 150);
         l.move(l.account(l.other), utc_today(), "BORC", 10000);
         const RowMap peak = l.db.get_peak_month(l.firma);
-        QCOMPARE(peak.keys(), (QStringList{"ay", "toplam_hacim"}));
-        QCOMPARE(peak.value("ay").toString(), month(old));
-        QCOMPARE(peak.value("toplam_hacim").toDouble(), 160.0);
+        QCOMPARE(peak.keys(), (QStringList{QStringLiteral("ay"), QStringLiteral("toplam_hacim")}));
+        QCOMPARE(peak.value(QStringLiteral("ay")).toString(), month(old));
+        QCOMPARE(peak.value(QStringLiteral("toplam_hacim")).toDouble(), 160.0);
     }
 
     // The current month is the database's UTC month, from its first day to its last.
@@ -230,9 +232,9 @@ private slots:
         l.move(a, today.addYears(-1), "ALACAK", 300);
         l.move(a, today, "ALACAK", 4);
         const RowMap now = l.db.get_this_month_stats(l.firma);
-        QCOMPARE(now.keys(), (QStringList{"aylik_borc", "aylik_tahsilat"}));
-        QCOMPARE(now.value("aylik_borc").toDouble(), 1.0);
-        QCOMPARE(now.value("aylik_tahsilat").toDouble(), 6.0);
+        QCOMPARE(now.keys(), (QStringList{QStringLiteral("aylik_borc"), QStringLiteral("aylik_tahsilat")}));
+        QCOMPARE(now.value(QStringLiteral("aylik_borc")).toDouble(), 1.0);
+        QCOMPARE(now.value(QStringLiteral("aylik_tahsilat")).toDouble(), 6.0);
     }
 };
 

@@ -66,49 +66,56 @@ private slots:
         }
         // Amounts that do and do not add up exactly in binary floating point.
         const QList<double> amounts = {0.1, 0.2, 0.3, 1.0 / 3.0, 12.34, 1e6 + 0.01, 0.0005, 250.0, 99.99, 0.07};
-        const QStringList kinds = {"BORC", "BORC", "TAHSILAT", "ALACAK", "IADE"};
+        const QStringList kinds = {QStringLiteral("BORC"), QStringLiteral("BORC"), QStringLiteral("TAHSILAT"),
+                                   QStringLiteral("ALACAK"), QStringLiteral("IADE")};
         QList<qint64> rows;
         int carry_overs = 0;
 
         const auto check = [&](const QString& when) {
-            auto& db = DatabaseManager::instance();
+            // The manager is reopened before the last check; the one of the outer scope is gone by then.
+            auto& live = DatabaseManager::instance();
             QHash<qint64, RowMap> listed;
             for (qint64 firma : companies) {
-                for (const RowMap& row : db.cari_listele(firma)) {
-                    listed.insert(row.value("id").toLongLong(), row);
+                for (const auto& row : live.cari_listele(firma)) {
+                    listed.insert(row.value(QStringLiteral("id")).toLongLong(), row.to_map());
                 }
             }
             QHash<qint64, QList<QPair<double, QString>>> debtors;
-            for (const RowMap& plain : db.execute_query(QString::fromLatin1(kPlain))) {
-                const qint64 id = plain.value("id").toLongLong();
-                const auto kept = db.cari_getir(id);
+            for (const RowMap& plain : live.execute_query(QString::fromLatin1(kPlain))) {
+                const qint64 id = plain.value(QStringLiteral("id")).toLongLong();
+                const auto kept = live.cari_getir(id);
                 QVERIFY2(kept, qPrintable(when));
                 const QString what = when + QStringLiteral(", account %1").arg(id);
-                CHECK_AMOUNT(kept->value("toplam_borc").toDouble(), plain.value("borc").toDouble(), what + " borc");
-                CHECK_AMOUNT(kept->value("toplam_alacak").toDouble(), plain.value("alacak").toDouble(),
-                             what + " alacak");
-                CHECK_AMOUNT(kept->value("bakiye").toDouble(), plain.value("bakiye").toDouble(), what + " bakiye");
-                CHECK_AMOUNT(listed.value(id).value("bakiye").toDouble(), plain.value("bakiye").toDouble(),
-                             what + " listed bakiye");
-                QCOMPARE(listed.value(id).value("son_islem"), plain.value("son_islem"));
-                if (plain.value("bakiye").toDouble() > 0) {
-                    debtors[plain.value("firma_id").toLongLong()].append(
-                        {plain.value("bakiye").toDouble(), plain.value("unvan").toString()});
+                CHECK_AMOUNT(kept->value(QStringLiteral("toplam_borc")).toDouble(),
+                             plain.value(QStringLiteral("borc")).toDouble(), what + QStringLiteral(" borc"));
+                CHECK_AMOUNT(kept->value(QStringLiteral("toplam_alacak")).toDouble(),
+                             plain.value(QStringLiteral("alacak")).toDouble(), what + QStringLiteral(" alacak"));
+                CHECK_AMOUNT(kept->value(QStringLiteral("bakiye")).toDouble(),
+                             plain.value(QStringLiteral("bakiye")).toDouble(), what + QStringLiteral(" bakiye"));
+                CHECK_AMOUNT(listed.value(id).value(QStringLiteral("bakiye")).toDouble(),
+                             plain.value(QStringLiteral("bakiye")).toDouble(), what + QStringLiteral(" listed bakiye"));
+                QCOMPARE(listed.value(id).value(QStringLiteral("son_islem")), plain.value(QStringLiteral("son_islem")));
+                if (plain.value(QStringLiteral("bakiye")).toDouble() > 0) {
+                    debtors[plain.value(QStringLiteral("firma_id")).toLongLong()].append(
+                        {plain.value(QStringLiteral("bakiye")).toDouble(),
+                         plain.value(QStringLiteral("unvan")).toString()});
                 }
             }
             for (qint64 firma : companies) {
-                const RowMap kept = db.toplam_istatistikler(firma);
-                const RowMap plain = db.execute_query(QString::fromLatin1(kPlainCompany), {firma}).first();
-                CHECK_AMOUNT(kept.value("toplam_borc").toDouble(), plain.value("borc").toDouble(), when + " company");
-                CHECK_AMOUNT(kept.value("toplam_alacak").toDouble(), plain.value("alacak").toDouble(),
-                             when + " company");
+                const RowMap kept = live.toplam_istatistikler(firma);
+                const RowMap plain = live.execute_query(QString::fromLatin1(kPlainCompany), {firma}).first();
+                CHECK_AMOUNT(kept.value(QStringLiteral("toplam_borc")).toDouble(),
+                             plain.value(QStringLiteral("borc")).toDouble(), when + QStringLiteral(" company"));
+                CHECK_AMOUNT(kept.value(QStringLiteral("toplam_alacak")).toDouble(),
+                             plain.value(QStringLiteral("alacak")).toDouble(), when + QStringLiteral(" company"));
                 QList<QPair<double, QString>> expected = debtors.value(firma);
                 std::sort(expected.begin(), expected.end(),
                           [](const auto& a, const auto& b) { return a.first > b.first; });
-                const RowList top = db.get_top_debtors(firma, 1000);
+                const RowList top = live.get_top_debtors(firma, 1000);
                 QCOMPARE(top.size(), expected.size());
                 for (int i = 0; i < top.size(); ++i) {
-                    CHECK_AMOUNT(top[i].value("bakiye").toDouble(), expected[i].first, when + " debtor");
+                    CHECK_AMOUNT(top[i].value(QStringLiteral("bakiye")).toDouble(), expected[i].first,
+                                 when + QStringLiteral(" debtor"));
                 }
             }
         };
@@ -122,16 +129,18 @@ private slots:
                     db.hareket_ekle(cari, date, kinds[pick(int(kinds.size()))], amounts[pick(int(amounts.size()))]));
                 // Often pay back exactly what was just owed, so exact zeros come up.
                 if (pick(3) == 0) {
-                    rows.append(db.hareket_ekle(cari, date, QStringLiteral("TAHSILAT"),
-                                                db.hareket_getir(rows.last())->value("tutar").toDouble()));
+                    rows.append(
+                        db.hareket_ekle(cari, date, QStringLiteral("TAHSILAT"),
+                                        db.hareket_getir(rows.last())->value(QStringLiteral("tutar")).toDouble()));
                 }
             } else if (op < 70) {
                 const qint64 id = rows[pick(int(rows.size()))];
                 const int field = pick(3);
-                db.hareket_guncelle(id, field == 0 ? QVariantMap{{"tutar", amounts[pick(int(amounts.size()))]}}
-                                        : field == 1
-                                            ? QVariantMap{{"islem_turu", kinds[pick(int(kinds.size()))]}}
-                                            : QVariantMap{{"tarih", QStringLiteral("2025-0%1-15").arg(1 + pick(9))}});
+                db.hareket_guncelle(
+                    id, field == 0 ? QVariantMap{{QStringLiteral("tutar"), amounts[pick(int(amounts.size()))]}}
+                        : field == 1
+                            ? QVariantMap{{QStringLiteral("islem_turu"), kinds[pick(int(kinds.size()))]}}
+                            : QVariantMap{{QStringLiteral("tarih"), QStringLiteral("2025-0%1-15").arg(1 + pick(9))}});
             } else if (op < 75) {
                 // A row moved to another account (not through the dialogs, but the totals must follow).
                 db.execute_update(QStringLiteral("UPDATE hareketler SET cari_id = ? WHERE id = ?"),
@@ -143,6 +152,11 @@ private slots:
                 const int index = pick(int(accounts.size()));
                 db.cari_sil(accounts.takeAt(index));
                 new_account();
+                // Its rows went with it (moved rows included).
+                rows.clear();
+                for (const RowMap& row : db.execute_query(QStringLiteral("SELECT id FROM hareketler"))) {
+                    rows.append(row.value(QStringLiteral("id")).toLongLong());
+                }
             } else if (op < 98) {
                 // A row whose account does not exist (older databases).
                 db.execute_update(QStringLiteral("INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar) "
@@ -152,7 +166,7 @@ private slots:
                 db.yil_devri_yap(QStringLiteral("20%1").arg(20 + carry_overs));
                 rows.clear();
                 for (const RowMap& row : db.execute_query(QStringLiteral("SELECT id FROM hareketler"))) {
-                    rows.append(row.value("id").toLongLong());
+                    rows.append(row.value(QStringLiteral("id")).toLongLong());
                 }
             }
             if (step % 100 == 0) {
@@ -177,14 +191,14 @@ private slots:
         const qint64 other = db.firma_ekle(QStringLiteral("İki"));
         db.execute_update(QStringLiteral("INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar) "
                                          "VALUES (1, '2024-01-01', 'BORC', 70)"));
-        QCOMPARE(db.toplam_istatistikler(firma).value("toplam_borc").toDouble(), 0.0);
+        QCOMPARE(db.toplam_istatistikler(firma).value(QStringLiteral("toplam_borc")).toDouble(), 0.0);
         const qint64 cari = db.cari_ekle(firma, QStringLiteral("C"), QStringLiteral("Ali"));
         QCOMPARE(cari, 1);
-        QCOMPARE(db.toplam_istatistikler(firma).value("toplam_borc").toDouble(), 70.0);
+        QCOMPARE(db.toplam_istatistikler(firma).value(QStringLiteral("toplam_borc")).toDouble(), 70.0);
         QCOMPARE(db.get_top_debtors(firma).size(), 1);
         db.execute_update(QStringLiteral("UPDATE cariler SET firma_id = ? WHERE id = ?"), {other, cari});
-        QCOMPARE(db.toplam_istatistikler(firma).value("toplam_borc").toDouble(), 0.0);
-        QCOMPARE(db.toplam_istatistikler(other).value("toplam_borc").toDouble(), 70.0);
+        QCOMPARE(db.toplam_istatistikler(firma).value(QStringLiteral("toplam_borc")).toDouble(), 0.0);
+        QCOMPARE(db.toplam_istatistikler(other).value(QStringLiteral("toplam_borc")).toDouble(), 70.0);
         QVERIFY(db.get_top_debtors(firma).isEmpty());
     }
 };

@@ -129,14 +129,15 @@ private slots:
         QTest::addColumn<QString>("stored_kind");
         QTest::addColumn<QVariant>("stored_text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("debt") << "BORC" << -2 << "  Ekmek  "
-                              << "BORC" << QVariant("Ekmek") << "Borç kaydedildi!";
+        QTest::newRow("debt") << "BORC" << -2 << "  Ekmek  " << QStringLiteral("BORC")
+                              << QVariant(QStringLiteral("Ekmek")) << QStringLiteral("Borç kaydedildi!");
         QTest::newRow("payment picked in a debt dialog") << "BORC" << 1 << ""
                                                          << "TAHSILAT" << QVariant() << "Tahsilat kaydedildi!";
         QTest::newRow("payment, blank description") << "TAHSILAT" << -2 << " \n\t "
                                                     << "TAHSILAT" << QVariant() << "Tahsilat kaydedildi!";
-        QTest::newRow("debt picked in a payment dialog") << "TAHSILAT" << 0 << "Çay, şeker"
-                                                         << "BORC" << QVariant("Çay, şeker") << "Borç kaydedildi!";
+        QTest::newRow("debt picked in a payment dialog")
+            << "TAHSILAT" << 0 << "Çay, şeker" << QStringLiteral("BORC") << QVariant(QStringLiteral("Çay, şeker"))
+            << QStringLiteral("Borç kaydedildi!");
     }
     void save_new() {
         QFETCH(QString, kind_argument);
@@ -163,11 +164,11 @@ private slots:
         QCOMPARE(f.prompts.last().parent, &d);
         const auto rows = f.db.hareket_listele(f.cari);
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].value("islem_turu").toString(), stored_kind);
-        QCOMPARE(rows[0].value("tarih").toString(), QStringLiteral("2024-02-29"));
-        QCOMPARE(rows[0].value("tutar").toDouble(), 1234.5);
-        QCOMPARE(rows[0].value("aciklama").isNull(), stored_text.isNull());
-        QCOMPARE(rows[0].value("aciklama").toString(), stored_text.toString());
+        QCOMPARE(rows[0].value(QStringLiteral("islem_turu")).toString(), stored_kind);
+        QCOMPARE(rows[0].value(QStringLiteral("tarih")).toString(), QStringLiteral("2024-02-29"));
+        QCOMPARE(rows[0].value(QStringLiteral("tutar")).toDouble(), 1234.5);
+        QCOMPARE(rows[0].value(QStringLiteral("aciklama")).isNull(), stored_text.isNull());
+        QCOMPARE(rows[0].value(QStringLiteral("aciklama")).toString(), stored_text.toString());
     }
 
     void cancel_writes_nothing() {
@@ -191,7 +192,9 @@ private slots:
         QTest::newRow("alacak to tahsilat") << "ALACAK" << -1 << 1 << "TAHSILAT";
         QTest::newRow("tahsilat untouched") << "TAHSILAT" << 1 << -2 << "TAHSILAT";
         QTest::newRow("borc to tahsilat") << "BORC" << 0 << 1 << "TAHSILAT";
-        QTest::newRow("unknown kind shows borc") << "IADE" << 0 << -2 << "BORC";
+        // Shown as "Borç", but only a kind the operator picks is written.
+        QTest::newRow("unknown kind untouched") << "IADE" << 0 << -2 << "IADE";
+        QTest::newRow("unknown kind to tahsilat") << "IADE" << 0 << 1 << "TAHSILAT";
     }
     void edit_keeps_or_changes_kind() {
         QFETCH(QString, stored);
@@ -215,8 +218,8 @@ private slots:
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(f.prompts.last().text, QStringLiteral("Hareket güncellendi!"));
         const auto row = f.db.hareket_getir(id);
-        QCOMPARE(row->value("islem_turu").toString(), after);
-        QCOMPARE(row->value("cari_id").toLongLong(), f.cari);
+        QCOMPARE(row->value(QStringLiteral("islem_turu")).toString(), after);
+        QCOMPARE(row->value(QStringLiteral("cari_id")).toLongLong(), f.cari);
         QVERIFY(f.db.hareket_listele(other).isEmpty());
     }
 
@@ -227,7 +230,7 @@ private slots:
         HareketDialog d(f.cari, QStringLiteral("BORC"), nullptr, id);
         aciklama(d)->setPlainText(QStringLiteral("   "));
         button(d, QStringLiteral("Kaydet"))->click();
-        QVERIFY(f.db.hareket_getir(id)->value("aciklama").isNull());
+        QVERIFY(f.db.hareket_getir(id)->value(QStringLiteral("aciklama")).isNull());
     }
 
     void load_edge_cases_data() {
@@ -240,8 +243,9 @@ private slots:
         QTest::newRow("one-digit parts") << "2024-3-5" << 7.0 << QDate(2024, 3, 5) << 7.0 << false;
         QTest::newRow("two parts keep today") << "2024-03" << 7.0 << today << 7.0 << false;
         QTest::newRow("impossible date keeps today") << "2024-02-30" << 7.0 << today << 7.0 << false;
-        QTest::newRow("amount above range") << "2024-01-01" << 5e12 << QDate(2024, 1, 1) << 999999999.99 << false;
-        QTest::newRow("amount rounded") << "2024-01-01" << 0.004 << QDate(2024, 1, 1) << 0.01 << false;
+        // Stored amounts are shown as they are, beyond the range and the cents the operator types.
+        QTest::newRow("amount above range") << "2024-01-01" << 5e12 << QDate(2024, 1, 1) << 5e12 << false;
+        QTest::newRow("amount below a cent") << "2024-01-01" << 0.004 << QDate(2024, 1, 1) << 0.004 << false;
         // Not numbers: reported, and the fields after the date keep their defaults.
         QTest::newRow("letters in date") << "2024-ab-01" << 7.0 << today << 0.01 << true;
     }
@@ -265,12 +269,95 @@ private slots:
         }
     }
 
-    void missing_transaction_keeps_defaults() {
+    // A row that could not be read cannot be overwritten with the form's defaults.
+    void unloaded_row_cannot_be_saved_data() {
+        QTest::addColumn<QString>("stored_date");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("deleted meanwhile") << "2024-01-01" << true;
+        QTest::newRow("date not readable") << "2024-ab-01" << false;
+    }
+    void unloaded_row_cannot_be_saved() {
+        QFETCH(QString, stored_date);
+        QFETCH(bool, missing);
         Fixture f;
-        HareketDialog d(f.cari, QStringLiteral("BORC"), nullptr, 4711);
+        const qint64 id = f.db.hareket_ekle(f.cari, stored_date, QStringLiteral("BORC"), 7);
+        const RowMap before = *f.db.hareket_getir(id);
+        if (missing) {
+            f.db.hareket_sil(id);
+        }
+        HareketDialog d(f.cari, QStringLiteral("BORC"), nullptr, id);
+        QCOMPARE(f.prompts.count(), 1);
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Hata"));
+        QVERIFY(!button(d, QStringLiteral("Kaydet"))->isEnabled());
+        d.save_hareket();
+        QCOMPARE(f.prompts.count(), 1);
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        if (missing) {
+            QVERIFY(!f.db.hareket_getir(id));
+        } else {
+            QCOMPARE(*f.db.hareket_getir(id), before);
+        }
+    }
+
+    // Saving without touching a field leaves the stored row exactly as it was, whatever the form
+    // could show of it; a changed field is the only one written.
+    void save_writes_only_changed_fields_data() {
+        QTest::addColumn<QString>("stored_date");
+        QTest::addColumn<double>("stored_amount");
+        QTest::addColumn<QString>("stored_text");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("large carry-over amount") << "2024-01-01" << 1200000000.0 << "2024 Yılı Devir Bakiyesi"
+                                                 << "";
+        QTest::newRow("below a cent") << "2024-01-01" << 0.002 << ""
+                                      << "";
+        QTest::newRow("four decimals") << "2024-01-01" << 1234.5678 << ""
+                                       << "";
+        QTest::newRow("impossible date") << "2024-02-30" << 5.0 << ""
+                                         << "";
+        QTest::newRow("before 1752") << "1700-01-01" << 5.0 << ""
+                                     << "";
+        QTest::newRow("description with blanks") << "2024-01-01" << 5.0 << "  not  "
+                                                 << "";
+        QTest::newRow("only the description changes") << "2024-02-30" << 1234.5678 << "eski"
+                                                      << "aciklama";
+        QTest::newRow("only the amount changes") << "2024-02-30" << 1234.5678 << "eski"
+                                                 << "tutar";
+    }
+    void save_writes_only_changed_fields() {
+        QFETCH(QString, stored_date);
+        QFETCH(double, stored_amount);
+        QFETCH(QString, stored_text);
+        QFETCH(QString, change);
+        Fixture f;
+        const qint64 id = f.db.hareket_ekle(f.cari, stored_date, QStringLiteral("ALACAK"), stored_amount,
+                                            stored_text.isEmpty() ? QVariant() : QVariant(stored_text));
+        RowMap expected = *f.db.hareket_getir(id);
+        HareketDialog d(f.cari, QStringLiteral("ALACAK"), nullptr, id);
         QCOMPARE(f.prompts.count(), 0);
-        QCOMPARE(tutar(d)->value(), 0.01);
-        QCOMPARE(combo(d)->currentIndex(), 0);
+        QCOMPARE(tutar(d)->value(), stored_amount);
+        if (change == QStringLiteral("aciklama")) {
+            aciklama(d)->setPlainText(QStringLiteral(" yeni "));
+            expected.insert(QStringLiteral("aciklama"), QStringLiteral("yeni"));
+        } else if (change == QStringLiteral("tutar")) {
+            tutar(d)->setValue(99.5);
+            expected.insert(QStringLiteral("tutar"), 99.5);
+        }
+        button(d, QStringLiteral("Kaydet"))->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Hareket güncellendi!"));
+        QCOMPARE(*f.db.hareket_getir(id), expected);
+    }
+
+    // A typed amount is still held to the entry range when the field was widened for a stored one.
+    void typed_amount_outside_the_range() {
+        Fixture f;
+        const qint64 id = f.db.hareket_ekle(f.cari, QStringLiteral("2024-01-01"), QStringLiteral("ALACAK"), 2e9);
+        HareketDialog d(f.cari, QStringLiteral("ALACAK"), nullptr, id);
+        tutar(d)->setValue(1.5e9);
+        button(d, QStringLiteral("Kaydet"))->click();
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Uyarı"));
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QCOMPARE(f.db.hareket_getir(id)->value(QStringLiteral("tutar")).toDouble(), 2e9);
     }
 
     void failed_store_stays_open() {

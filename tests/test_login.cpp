@@ -193,8 +193,10 @@ private slots:
         Login login;
         QTemporaryDir pictures;
         const QString path = QDir(pictures.path()).filePath(QStringLiteral("logo.png"));
-        const QMap<QString, QSize> sizes{
-            {"wide", {400, 100}}, {"tall", {100, 400}}, {"small", {40, 20}}, {"deleted", {50, 50}}};
+        const QMap<QString, QSize> sizes{{QStringLiteral("wide"), {400, 100}},
+                                         {QStringLiteral("tall"), {100, 400}},
+                                         {QStringLiteral("small"), {40, 20}},
+                                         {QStringLiteral("deleted"), {50, 50}}};
         if (sizes.contains(logo)) {
             QImage image(sizes.value(logo), QImage::Format_RGB32);
             image.fill(Qt::darkBlue);

@@ -181,7 +181,8 @@ void MainWindowTest::sorts_by_code_then_by_numeric_balance() {
     QVERIFY(window.table->isSortingEnabled());
     QCOMPARE(window.table->horizontalHeader()->sortIndicatorSection(), 0);
     QCOMPARE(window.table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
-    QCOMPARE(column(window, CariTableModel::KodColumn), (QStringList{"C2", "C10", "C1"}));
+    QCOMPARE(column(window, CariTableModel::KodColumn),
+             (QStringList{QStringLiteral("C2"), QStringLiteral("C10"), QStringLiteral("C1")}));
 
     // A click on the balance header sorts by the number, not by its text.
     QHeaderView* header = window.table->horizontalHeader();
@@ -193,24 +194,30 @@ void MainWindowTest::sorts_by_code_then_by_numeric_balance() {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
     }
     QCOMPARE(header->sortIndicatorSection(), int(CariTableModel::BakiyeColumn));
-    QCOMPARE(column(window, CariTableModel::BakiyeColumn), (QStringList{"-5.00", "9.00", "10.00"}));
+    QCOMPARE(column(window, CariTableModel::BakiyeColumn),
+             (QStringList{QStringLiteral("-5.00"), QStringLiteral("9.00"), QStringLiteral("10.00")}));
 
     // The chosen order survives a reload, and the id in column 0 moved with its row.
     add_cari(firma, QStringLiteral("C3"), QStringLiteral("Ece"), 9.5);
     window.load_cariler();
-    QCOMPARE(column(window, CariTableModel::KodColumn), (QStringList{"C10", "C2", "C3", "C1"}));
+    QCOMPARE(column(window, CariTableModel::KodColumn),
+             (QStringList{QStringLiteral("C10"), QStringLiteral("C2"), QStringLiteral("C3"), QStringLiteral("C1")}));
     window.table->selectRow(0);
-    QCOMPARE(db.cari_getir(*window.get_selected_cari_id())->value("cari_kodu").toString(), QStringLiteral("C10"));
+    QCOMPARE(db.cari_getir(*window.get_selected_cari_id())->value(QStringLiteral("cari_kodu")).toString(),
+             QStringLiteral("C10"));
 }
 
 void MainWindowTest::search_filters_and_counts_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("listed");
-    QTest::newRow("blanks only list everything") << "   " << QStringList{"A1", "A2", "A3", "B1"};
-    QTest::newRow("trailing blank is kept") << "Ali " << QStringList{"A2"};
-    QTest::newRow("title, any ASCII case") << "ALI" << QStringList{"A1", "A2", "A3"};
-    QTest::newRow("code") << "b1" << QStringList{"B1"};
-    QTest::newRow("title part") << "can" << QStringList{"A1"};
+    QTest::newRow("blanks only list everything")
+        << QStringLiteral("   ")
+        << QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3"), QStringLiteral("B1")};
+    QTest::newRow("trailing blank is kept") << QStringLiteral("Ali ") << QStringList{QStringLiteral("A2")};
+    QTest::newRow("title, any ASCII case")
+        << QStringLiteral("ALI") << QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")};
+    QTest::newRow("code") << QStringLiteral("b1") << QStringList{QStringLiteral("B1")};
+    QTest::newRow("title part") << QStringLiteral("can") << QStringList{QStringLiteral("A1")};
     QTest::newRow("no match") << "xyz" << QStringList{};
 }
 
@@ -341,7 +348,7 @@ void MainWindowTest::deletes_only_after_yes() {
     QCOMPARE(prompts.last().title, QStringLiteral("Başarılı"));
     QCOMPARE(prompts.last().text, QStringLiteral("Cari başarıyla silindi."));
     QVERIFY(!db.cari_getir(ali));
-    QCOMPARE(column(window, CariTableModel::KodColumn), QStringList{"B1"});
+    QCOMPARE(column(window, CariTableModel::KodColumn), QStringList{QStringLiteral("B1")});
     QCOMPARE(window.status_bar->currentMessage(),
              QStringLiteral("Hazır | 1 Kayıt Listelendi | Toplam Alacak: ₺0.00 | Toplam Borç: ₺60.00"));
 }
@@ -359,7 +366,7 @@ void MainWindowTest::context_menu_needs_a_selected_cell() {
     QCOMPARE(context_menu_entries(window), QStringList());
     window.table->selectRow(0);
     QCOMPARE(context_menu_entries(window),
-             (QStringList{QStringLiteral("📄 Detay Göster"), "-", QStringLiteral("✏️ Düzenle"),
+             (QStringList{QStringLiteral("📄 Detay Göster"), QStringLiteral("-"), QStringLiteral("✏️ Düzenle"),
                           QStringLiteral("🗑️ Sil")}));
     // A current row without a selected cell shows nothing either.
     window.table->clearSelection();
@@ -397,7 +404,11 @@ void MainWindowTest::without_company() {
     window.yeni_cari_ekle();
     QCOMPARE(prompts.last().kind, prompts::Kind::Critical);
     QVERIFY(prompts.last().text.startsWith(QStringLiteral("Kayıt sırasında hata:\n")));
-    QCOMPARE(db.execute_query(QStringLiteral("SELECT COUNT(*) AS n FROM cariler")).first().value("n").toInt(), 1);
+    QCOMPARE(db.execute_query(QStringLiteral("SELECT COUNT(*) AS n FROM cariler"))
+                 .first()
+                 .value(QStringLiteral("n"))
+                 .toInt(),
+             1);
 }
 
 void MainWindowTest::logo() {
@@ -463,7 +474,8 @@ void MainWindowTest::menus_and_about() {
     for (QAction* action : window.menuBar()->actions()) {
         menus << action->text();
     }
-    QCOMPARE(menus, (QStringList{"Dosya", "Raporlar", "Ayarlar", QStringLiteral("Yardım")}));
+    QCOMPARE(menus, (QStringList{QStringLiteral("Dosya"), QStringLiteral("Raporlar"), QStringLiteral("Ayarlar"),
+                                 QStringLiteral("Yardım")}));
     const auto entries = [&](int index) {
         QStringList texts;
         for (QAction* action : window.menuBar()->actions()[index]->menu()->actions()) {
@@ -475,7 +487,8 @@ void MainWindowTest::menus_and_about() {
         return texts;
     };
     QCOMPARE(entries(0), QStringList{QStringLiteral("Çıkış")});
-    QCOMPARE(entries(3), (QStringList{QStringLiteral("📖 Kullanım Kılavuzu"), "-", QStringLiteral("Hakkında")}));
+    QCOMPARE(entries(3),
+             (QStringList{QStringLiteral("📖 Kullanım Kılavuzu"), QStringLiteral("-"), QStringLiteral("Hakkında")}));
 
     window.menuBar()->actions()[3]->menu()->actions()[2]->trigger();
     QCOMPARE(prompts.last().kind, prompts::Kind::About);

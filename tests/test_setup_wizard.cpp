@@ -346,17 +346,18 @@ private slots:
             settings.insert(row.value(QStringLiteral("anahtar")).toString(),
                             {row.value(QStringLiteral("deger")).toString(), row.value(QStringLiteral("firma_id"))});
         }
-        QCOMPARE(settings.keys(),
-                 (QStringList{"auto_backup", "dark_mode", "is_setup_completed", "master_password", "recovery_phrase"}));
-        QCOMPARE(settings.value("master_password").first, hash_password(QStringLiteral("gizli şifre")));
-        QCOMPARE(settings.value("dark_mode").first, QStringLiteral("0"));
-        QCOMPARE(settings.value("auto_backup").first, QStringLiteral("1"));
-        QCOMPARE(settings.value("recovery_phrase").first, QStringLiteral("lumarix"));
-        QCOMPARE(settings.value("is_setup_completed").first, QStringLiteral("1"));
+        QCOMPARE(settings.keys(), (QStringList{QStringLiteral("auto_backup"), QStringLiteral("dark_mode"),
+                                               QStringLiteral("is_setup_completed"), QStringLiteral("master_password"),
+                                               QStringLiteral("recovery_phrase")}));
+        QCOMPARE(settings.value(QStringLiteral("master_password")).first, hash_password(QStringLiteral("gizli şifre")));
+        QCOMPARE(settings.value(QStringLiteral("dark_mode")).first, QStringLiteral("0"));
+        QCOMPARE(settings.value(QStringLiteral("auto_backup")).first, QStringLiteral("1"));
+        QCOMPARE(settings.value(QStringLiteral("recovery_phrase")).first, QStringLiteral("lumarix"));
+        QCOMPARE(settings.value(QStringLiteral("is_setup_completed")).first, QStringLiteral("1"));
         for (const char* key : {"master_password", "dark_mode", "auto_backup", "recovery_phrase"}) {
-            QCOMPARE(settings.value(key).second.toLongLong(), id);
+            QCOMPARE(settings.value(QString::fromLatin1(key)).second.toLongLong(), id);
         }
-        QVERIFY(settings.value("is_setup_completed").second.isNull());
+        QVERIFY(settings.value(QStringLiteral("is_setup_completed")).second.isNull());
         QVERIFY(db.kurulum_tamamlandi_mi());
     }
 

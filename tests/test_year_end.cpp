@@ -158,8 +158,10 @@ private slots:
         QCOMPARE(window.model->rowCount(), 4);
         QCOMPARE(list_row(window, QStringLiteral("C1")).mid(2), QStringList({QStringLiteral("150.00"), today}));
         QCOMPARE(list_row(window, QStringLiteral("C2")).mid(2), QStringList({QStringLiteral("-40.00"), today}));
-        QCOMPARE(list_row(window, QStringLiteral("C3")).mid(2), QStringList({QStringLiteral("0.00"), "-"}));
-        QCOMPARE(list_row(window, QStringLiteral("C4")).mid(2), QStringList({QStringLiteral("0.00"), "-"}));
+        QCOMPARE(list_row(window, QStringLiteral("C3")).mid(2),
+                 QStringList({QStringLiteral("0.00"), QStringLiteral("-")}));
+        QCOMPARE(list_row(window, QStringLiteral("C4")).mid(2),
+                 QStringList({QStringLiteral("0.00"), QStringLiteral("-")}));
         QCOMPARE(window.statusBar()->currentMessage(),
                  QStringLiteral("Hazır | 4 Kayıt Listelendi | Toplam Alacak: ₺40.00 | Toplam Borç: ₺150.00"));
         QCOMPARE(window.search_input->text(), QStringLiteral("Borçlu"));
@@ -209,7 +211,8 @@ private slots:
         QCOMPARE(prompts.last().text, QStringLiteral("Devir işlemi sırasında hata oluştu:\n"
                                                      "Devir işlemi hatası: arsiv kilitli"));
         QCOMPARE(count_rows(QStringLiteral("hareketler")), 5);
-        QCOMPARE(list_row(window, QStringLiteral("C1")).mid(2), QStringList({"150.00", "2025-04-01"}));
+        QCOMPARE(list_row(window, QStringLiteral("C1")).mid(2),
+                 QStringList({QStringLiteral("150.00"), QStringLiteral("2025-04-01")}));
     }
 };
 

@@ -1,11 +1,14 @@
 #include "database/db_manager.h"
 
+#include "database/settings_keys.h"
 #include "utils/credential_store.h"
+#include "utils/format.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <sqlite3.h>
 
@@ -30,11 +33,141 @@ const QString kQueryPrefix = QStringLiteral("Sorgu hatası: ");
 const QString kUpdatePrefix = QStringLiteral("Güncelleme hatası: ");
 const QString kCarryOverPrefix = QStringLiteral("Devir işlemi hatası: ");
 
-const QStringList kFirmaFields = {"firma_adi", "yetkili", "telefon", "adres", "logo_yolu"};
-const QStringList kCariOptionalFields = {"yetkili", "telefon", "email", "adres", "vergi_dairesi", "vergi_no"};
-const QStringList kCariFields = {"cari_kodu", "unvan", "yetkili",       "telefon",
-                                 "email",     "adres", "vergi_dairesi", "vergi_no"};
-const QStringList kHareketFields = {"tarih", "islem_turu", "tutar", "aciklama"};
+const QStringList kFirmaFields = {QStringLiteral("firma_adi"), QStringLiteral("yetkili"), QStringLiteral("telefon"),
+                                  QStringLiteral("adres"), QStringLiteral("logo_yolu")};
+const QStringList kCariOptionalFields = {QStringLiteral("yetkili"),       QStringLiteral("telefon"),
+                                         QStringLiteral("email"),         QStringLiteral("adres"),
+                                         QStringLiteral("vergi_dairesi"), QStringLiteral("vergi_no")};
+const QStringList kCariFields = {QStringLiteral("cari_kodu"),     QStringLiteral("unvan"),   QStringLiteral("yetkili"),
+                                 QStringLiteral("telefon"),       QStringLiteral("email"),   QStringLiteral("adres"),
+                                 QStringLiteral("vergi_dairesi"), QStringLiteral("vergi_no")};
+const QStringList kHareketFields = {QStringLiteral("tarih"), QStringLiteral("islem_turu"), QStringLiteral("tutar"),
+                                    QStringLiteral("aciklama")};
+
+// Long enough for another program that opens the ledger for a moment (a backup tool), short
+// enough that the operator never waits on a frozen window.
+constexpr int kBusyTimeoutMs = 5000;
+
+// A search text this long is matched literally: SQLite refuses very long LIKE patterns, and no
+// stored code or title is this long.
+constexpr qsizetype kLiteralSearchFrom = 1000;
+
+const QString kMissingHareket = QStringLiteral("Hareket bulunamadı (silinmiş ya da arşive taşınmış olabilir).");
+const QString kMissingCari = QStringLiteral("Cari bulunamadı (silinmiş olabilir).");
+const QString kMissingFirma = QStringLiteral("Firma bulunamadı.");
+
+// Tables of a ledger with the columns this version reads and writes. A table that is not required
+// is created when missing.
+struct LedgerTable {
+    QString name;
+    QStringList columns;
+    bool required;
+};
+const QList<LedgerTable> kLedgerTables = {
+    {QStringLiteral("firmalar"),
+     {QStringLiteral("id"), QStringLiteral("firma_adi"), QStringLiteral("yetkili"), QStringLiteral("telefon"),
+      QStringLiteral("adres"), QStringLiteral("logo_yolu"), QStringLiteral("aktif")},
+     true},
+    {QStringLiteral("cariler"),
+     {QStringLiteral("id"), QStringLiteral("firma_id"), QStringLiteral("cari_kodu"), QStringLiteral("unvan"),
+      QStringLiteral("yetkili"), QStringLiteral("telefon"), QStringLiteral("email"), QStringLiteral("adres"),
+      QStringLiteral("vergi_dairesi"), QStringLiteral("vergi_no")},
+     true},
+    {QStringLiteral("hareketler"),
+     {QStringLiteral("id"), QStringLiteral("cari_id"), QStringLiteral("tarih"), QStringLiteral("islem_turu"),
+      QStringLiteral("tutar"), QStringLiteral("aciklama")},
+     true},
+    {QStringLiteral("ayarlar"),
+     {QStringLiteral("id"), QStringLiteral("anahtar"), QStringLiteral("deger"), QStringLiteral("firma_id")},
+     true},
+    {QStringLiteral("hareketler_arsiv"),
+     {QStringLiteral("id"), QStringLiteral("cari_id"), QStringLiteral("tarih"), QStringLiteral("islem_turu"),
+      QStringLiteral("tutar"), QStringLiteral("aciklama"), QStringLiteral("donem"), QStringLiteral("kayit_tarihi")},
+     false},
+    {QStringLiteral("cari_toplamlari"),
+     {QStringLiteral("cari_id"), QStringLiteral("toplam_borc"), QStringLiteral("toplam_alacak"),
+      QStringLiteral("son_islem"), QStringLiteral("firma_id")},
+     false},
+};
+
+// Our own triggers and view. Any other trigger in a file is SQL that our writes would run.
+const QStringList kOwnTriggers = {
+    QStringLiteral("trg_hareketler_toplam_ekle"), QStringLiteral("trg_hareketler_toplam_guncelle"),
+    QStringLiteral("trg_hareketler_toplam_sil"),  QStringLiteral("trg_cariler_toplam_sil"),
+    QStringLiteral("trg_cariler_toplam_ekle"),    QStringLiteral("trg_cariler_toplam_guncelle"),
+    QStringLiteral("trg_hareketler_tutar_ekle"),  QStringLiteral("trg_hareketler_tutar_guncelle")};
+
+// Constant statements: names read out of a file never become SQL.
+const char* const kDropTotalsTriggers = "DROP TRIGGER IF EXISTS trg_hareketler_toplam_ekle;"
+                                        "DROP TRIGGER IF EXISTS trg_hareketler_toplam_guncelle;"
+                                        "DROP TRIGGER IF EXISTS trg_hareketler_toplam_sil;";
+const char* const kDropOwnObjects = "DROP TRIGGER IF EXISTS trg_hareketler_toplam_ekle;"
+                                    "DROP TRIGGER IF EXISTS trg_hareketler_toplam_guncelle;"
+                                    "DROP TRIGGER IF EXISTS trg_hareketler_toplam_sil;"
+                                    "DROP TRIGGER IF EXISTS trg_cariler_toplam_sil;"
+                                    "DROP TRIGGER IF EXISTS trg_cariler_toplam_ekle;"
+                                    "DROP TRIGGER IF EXISTS trg_cariler_toplam_guncelle;"
+                                    "DROP TRIGGER IF EXISTS trg_hareketler_tutar_ekle;"
+                                    "DROP TRIGGER IF EXISTS trg_hareketler_tutar_guncelle;"
+                                    "DROP VIEW IF EXISTS cari_toplam_hesabi;"
+                                    "DROP TABLE IF EXISTS cari_toplamlari;";
+
+struct FieldLimit {
+    const char* column;
+    int limit;
+    QString label;
+};
+const QList<FieldLimit> kFieldLimits = {
+    {"firma_adi", 200, QStringLiteral("Firma adı")},  {"cari_kodu", 50, QStringLiteral("Cari kodu")},
+    {"unvan", 200, QStringLiteral("Ünvan")},          {"yetkili", 100, QStringLiteral("Yetkili")},
+    {"telefon", 30, QStringLiteral("Telefon")},       {"email", 254, QStringLiteral("E-posta")},
+    {"adres", 500, QStringLiteral("Adres")},          {"vergi_dairesi", 100, QStringLiteral("Vergi dairesi")},
+    {"vergi_no", 20, QStringLiteral("Vergi no")},     {"aciklama", 500, QStringLiteral("Açıklama")},
+    {"logo_yolu", 4096, QStringLiteral("Logo yolu")},
+};
+
+// Longer input is refused with the field's name instead of being cut.
+void check_lengths(const QVariantMap& values) {
+    for (const FieldLimit& field : kFieldLimits) {
+        const QVariant value = values.value(QLatin1String(field.column));
+        if (!value.isNull() && value.toString().size() > field.limit) {
+            throw DatabaseError(QStringLiteral("Güncelleme hatası: %1 en fazla %2 karakter olabilir (girilen: %3).")
+                                    .arg(field.label)
+                                    .arg(field.limit)
+                                    .arg(value.toString().size()));
+        }
+    }
+}
+
+// An amount is stored only as a finite number, never as text that every sum would count as 0.
+void check_amount(const QVariant& tutar) {
+    bool numeric = false;
+    switch (tutar.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        numeric = true;
+        break;
+    default:
+        break;
+    }
+    if (!numeric || !std::isfinite(tutar.toDouble())) {
+        throw DatabaseError(
+            QStringLiteral("Güncelleme hatası: Tutar geçerli bir sayı olmalıdır (girilen: %1).").arg(tutar.toString()));
+    }
+}
+
+void restrict_to_owner(const QString& path, bool folder) {
+    QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    if (folder) {
+        owner |= QFile::ExeOwner;
+    }
+    QFile::setPermissions(path, owner);
+}
 
 const char* const kArchiveTable = R"(
 CREATE TABLE IF NOT EXISTS hareketler_arsiv (
@@ -125,6 +258,44 @@ public:
         return rows;
     }
 
+    // The rows as one set: names shared, values in one array.
+    RowSet fetch_set() {
+        RowSet::Builder rows(names_, last_count_, last_bytes_);
+        const int count = int(names_.size());
+        qsizetype found = 0;
+        int rc;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+            ++found;
+            for (int i = 0; i < count; ++i) {
+                switch (sqlite3_column_type(stmt_, i)) {
+                case SQLITE_INTEGER:
+                    rows.add_integer(sqlite3_column_int64(stmt_, i));
+                    break;
+                case SQLITE_FLOAT:
+                    rows.add_real(sqlite3_column_double(stmt_, i));
+                    break;
+                case SQLITE_TEXT: {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+                    rows.add_text(text, sqlite3_column_bytes(stmt_, i));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+                    rows.add_blob(blob, sqlite3_column_bytes(stmt_, i));
+                    break;
+                }
+                default:
+                    rows.add_null();
+                    break;
+                }
+            }
+        }
+        finish(rc);
+        last_count_ = found;
+        last_bytes_ = rows.bytes_used();
+        return rows.finish();
+    }
+
     void run() {
         const int rc = sqlite3_step(stmt_);
         finish(rc == SQLITE_ROW ? SQLITE_DONE : rc);
@@ -209,13 +380,31 @@ private:
     RowMap prototype_;
     std::vector<int> sorted_columns_;
     qsizetype last_count_ = 0;
+    qsizetype last_bytes_ = 0;
 };
 
 std::unique_ptr<DatabaseManager> DatabaseManager::shared_;
 
 DatabaseManager& DatabaseManager::instance() {
     if (!shared_) {
+        const QString folder = data_folder();
+        // One program per data folder: a second one would fight the first for the file's locks.
+        auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("kuvelta.lock")));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0)) {
+            if (lock->error() == QLockFile::LockFailedError) {
+                throw AlreadyRunningError(QStringLiteral("Kuvelta Veresiye bu veri klasöründe zaten çalışıyor:\n%1\n\n"
+                                                         "Açık olan programı kullanın ya da kapatıp yeniden başlatın.")
+                                              .arg(QDir::toNativeSeparators(folder)));
+            }
+            throw DatabaseError(kStartupPrefix + QStringLiteral("Kilit dosyası oluşturulamadı: ") +
+                                QDir::toNativeSeparators(lock->fileName()));
+        }
+        restrict_to_owner(lock->fileName(), false);
+        // It holds customer data, the password hash and the backups, whoever made the folder.
+        restrict_to_owner(folder, true);
         std::unique_ptr<DatabaseManager> manager(new DatabaseManager());
+        manager->lock_ = std::move(lock);
         manager->open(_get_db_path());
         shared_ = std::move(manager);
     }
@@ -249,9 +438,7 @@ QString DatabaseManager::data_folder() {
         if (!QDir().mkpath(folder)) {
             throw DatabaseError(kStartupPrefix + QStringLiteral("Veri klasörü oluşturulamadı: ") + folder);
         }
-        // It holds customer data, the password hash and the backups.
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-                                          QFile::WriteUser | QFile::ExeUser);
+        restrict_to_owner(folder, true);
     }
     return folder;
 }
@@ -265,17 +452,109 @@ void DatabaseManager::apply_schema_to(const QString& db_path) {
     manager.open(db_path);
 }
 
-void DatabaseManager::open(const QString& path) {
+void DatabaseManager::prepare_restored_copy(const QString& db_path) {
+    DatabaseManager manager;
+    manager.open(db_path, OpenMode::RestoreCopy);
+}
+
+int DatabaseManager::field_limit(const QString& column) {
+    for (const FieldLimit& field : kFieldLimits) {
+        if (column == QLatin1String(field.column)) {
+            return field.limit;
+        }
+    }
+    return 0;
+}
+
+void DatabaseManager::open(const QString& path, OpenMode mode) {
+    const QString prefix = mode == OpenMode::Ledger ? kStartupPrefix : QString();
     try {
+        // SQLite would create the file readable by everyone; its journal takes the file's bits.
+        if (!QFileInfo::exists(path)) {
+            QFile created(path);
+            if (!created.open(QIODevice::WriteOnly)) {
+                throw SqliteFailure(QStringLiteral("Veritabanı dosyası oluşturulamadı: ") + created.errorString());
+            }
+        }
+        if (QFileInfo(path).isFile()) {
+            restrict_to_owner(path, false);
+        }
         const QByteArray utf8 = QDir::toNativeSeparators(path).toUtf8();
-        if (sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
             throw SqliteFailure(db_ ? QString::fromUtf8(sqlite3_errmsg(db_))
                                     : QStringLiteral("Veritabanı dosyası açılamadı: ") + path);
         }
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        check_ledger(path);
+        if (mode == OpenMode::RestoreCopy) {
+            // A backup may come from anywhere: our triggers, view and totals are made afresh from this
+            // program's schema, whatever the file held under those names.
+            run_script(QStringLiteral("BEGIN IMMEDIATE;") + QString::fromUtf8(kDropOwnObjects) +
+                       QStringLiteral("COMMIT;"));
+        }
         apply_schema();
+        if (mode == OpenMode::RestoreCopy) {
+            check_ledger(path);
+        }
     } catch (const SqliteFailure& failure) {
-        throw DatabaseError(kStartupPrefix + failure.message());
+        throw DatabaseError(prefix + failure.message());
+    }
+}
+
+// Refuses a damaged file, and a non-empty one that is not a ledger, before anything is written to it.
+void DatabaseManager::check_ledger(const QString& path) {
+    const RowList check = run_query(QStringLiteral("PRAGMA quick_check"), {});
+    const QString verdict = check.isEmpty() ? QString() : check.first().first().toString();
+    if (verdict != QLatin1String("ok")) {
+        QStringList problems;
+        for (const RowMap& row : check.mid(0, 3)) {
+            problems << row.first().toString();
+        }
+        const QString backups = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("backups"));
+        throw SqliteFailure(QStringLiteral("Veritabanı dosyası hasarlı (%1).\n\nBir yedeği geri yükleyin: program "
+                                           "kapalıyken %2 klasöründeki son sağlam yedeği %3 yerine kopyalayın.")
+                                .arg(problems.join(QStringLiteral("; ")), QDir::toNativeSeparators(backups),
+                                     QDir::toNativeSeparators(path)));
+    }
+    const RowList objects =
+        run_query(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"), {});
+    if (objects.isEmpty()) {
+        return; // a new ledger
+    }
+    QStringList problems;
+    for (const LedgerTable& table : kLedgerTables) {
+        QStringList columns;
+        for (const RowMap& row : run_query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table.name})) {
+            columns << row.value(QStringLiteral("name")).toString();
+        }
+        if (columns.isEmpty()) {
+            if (table.required) {
+                problems << QStringLiteral("%1 tablosu yok").arg(table.name);
+            }
+            continue;
+        }
+        QStringList missing;
+        for (const QString& column : table.columns) {
+            if (!columns.contains(column)) {
+                missing << column;
+            }
+        }
+        if (!missing.isEmpty()) {
+            problems << QStringLiteral("%1 tablosunda eksik sütunlar: %2")
+                            .arg(table.name, missing.join(QStringLiteral(", ")));
+        }
+    }
+    for (const RowMap& object : objects) {
+        const QString name = object.value(QStringLiteral("name")).toString();
+        if (object.value(QStringLiteral("type")).toString() == QLatin1String("trigger") &&
+            !kOwnTriggers.contains(name)) {
+            problems << QStringLiteral("bu programa ait olmayan tetikleyici: %1").arg(name);
+        }
+    }
+    if (!problems.isEmpty()) {
+        throw SqliteFailure(QStringLiteral("Dosya bir Kuvelta Veresiye veritabanı değil (%1).")
+                                .arg(problems.join(QStringLiteral("; "))));
     }
 }
 
@@ -334,6 +613,16 @@ RowList DatabaseManager::execute_query(const QString& query, const QVariantList&
     }
 }
 
+RowSet DatabaseManager::query_rows(const QString& query, const QVariantList& params) {
+    try {
+        Statement& statement = prepare(query);
+        statement.bind(params);
+        return statement.fetch_set();
+    } catch (const SqliteFailure& failure) {
+        throw DatabaseError(kQueryPrefix + failure.message());
+    }
+}
+
 qint64 DatabaseManager::execute_update(const QString& query, const QVariantList& params) {
     try {
         return run_update(query, params);
@@ -373,8 +662,15 @@ void DatabaseManager::in_transaction(const std::function<void()>& fn) {
     }
 }
 
+void DatabaseManager::require_change(const QString& missing) {
+    if (sqlite3_changes(db_) == 0) {
+        throw DatabaseError(kUpdatePrefix + missing);
+    }
+}
+
 void DatabaseManager::update_fields(const QString& table, const QStringList& allowed, qint64 id,
-                                    const QVariantMap& fields) {
+                                    const QVariantMap& fields, const QString& missing) {
+    check_lengths(fields);
     QStringList assignments;
     QVariantList values;
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
@@ -389,12 +685,18 @@ void DatabaseManager::update_fields(const QString& table, const QStringList& all
     values.append(id);
     execute_update(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(QStringLiteral(", "))),
                    values);
+    require_change(missing);
 }
 
 // ---- Companies ----
 
 qint64 DatabaseManager::firma_ekle(const QString& firma_adi, const QVariant& yetkili, const QVariant& telefon,
                                    const QVariant& adres, const QVariant& logo_yolu) {
+    check_lengths({{QStringLiteral("firma_adi"), firma_adi},
+                   {QStringLiteral("yetkili"), yetkili},
+                   {QStringLiteral("telefon"), telefon},
+                   {QStringLiteral("adres"), adres},
+                   {QStringLiteral("logo_yolu"), logo_yolu}});
     return execute_update(
         QStringLiteral("INSERT INTO firmalar (firma_adi, yetkili, telefon, adres, logo_yolu) VALUES (?, ?, ?, ?, ?)"),
         {firma_adi, yetkili, telefon, adres, logo_yolu});
@@ -412,7 +714,7 @@ std::optional<RowMap> DatabaseManager::firma_getir(std::optional<qint64> firma_i
 }
 
 void DatabaseManager::firma_guncelle(qint64 firma_id, const QVariantMap& fields) {
-    update_fields(QStringLiteral("firmalar"), kFirmaFields, firma_id, fields);
+    update_fields(QStringLiteral("firmalar"), kFirmaFields, firma_id, fields, kMissingFirma);
 }
 
 // ---- Accounts ----
@@ -420,21 +722,33 @@ void DatabaseManager::firma_guncelle(qint64 firma_id, const QVariantMap& fields)
 qint64 DatabaseManager::cari_ekle(qint64 firma_id, const QString& cari_kodu, const QString& unvan,
                                   const QVariantMap& fields) {
     QVariantList values = {firma_id, cari_kodu, unvan};
+    QVariantMap checked = {{QStringLiteral("cari_kodu"), cari_kodu}, {QStringLiteral("unvan"), unvan}};
     for (const QString& name : kCariOptionalFields) {
         values.append(fields.value(name));
+        checked.insert(name, fields.value(name));
     }
+    check_lengths(checked);
     return execute_update(QStringLiteral("INSERT INTO cariler (firma_id, cari_kodu, unvan, yetkili, telefon, email, "
                                          "adres, vergi_dairesi, vergi_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                           values);
 }
 
-RowList DatabaseManager::cari_listele(std::optional<qint64> firma_id, const QString& arama) {
+RowSet DatabaseManager::cari_listele(std::optional<qint64> firma_id, const QString& arama) {
+    static const QString all = kCariListSelect + QStringLiteral("ORDER BY c.unvan");
+    static const QString matching =
+        kCariListSelect + QStringLiteral("AND (c.unvan LIKE '%' || ?2 || '%' OR c.cari_kodu LIKE '%' "
+                                         "|| ?2 || '%') ORDER BY c.unvan");
     if (arama.isEmpty()) {
-        return execute_query(kCariListSelect + QStringLiteral("ORDER BY c.unvan"), {optional_id(firma_id)});
+        return query_rows(all, {optional_id(firma_id)});
     }
-    return execute_query(kCariListSelect + QStringLiteral("AND (c.unvan LIKE '%' || ?2 || '%' OR c.cari_kodu LIKE '%' "
-                                                          "|| ?2 || '%') ORDER BY c.unvan"),
-                         {optional_id(firma_id), arama});
+    if (arama.size() >= kLiteralSearchFrom) {
+        // lower() folds ASCII only, as LIKE does.
+        static const QString literal =
+            kCariListSelect + QStringLiteral("AND (instr(lower(c.unvan), lower(?2)) > 0 OR "
+                                             "instr(lower(c.cari_kodu), lower(?2)) > 0) ORDER BY c.unvan");
+        return query_rows(literal, {optional_id(firma_id), arama});
+    }
+    return query_rows(matching, {optional_id(firma_id), arama});
 }
 
 std::optional<RowMap> DatabaseManager::cari_getir(qint64 cari_id) {
@@ -451,13 +765,14 @@ std::optional<RowMap> DatabaseManager::cari_getir(qint64 cari_id) {
 }
 
 void DatabaseManager::cari_guncelle(qint64 cari_id, const QVariantMap& fields) {
-    update_fields(QStringLiteral("cariler"), kCariFields, cari_id, fields);
+    update_fields(QStringLiteral("cariler"), kCariFields, cari_id, fields, kMissingCari);
 }
 
 void DatabaseManager::cari_sil(qint64 cari_id) {
     // The account row goes first so the totals trigger skips the rows of an account that is gone.
     in_transaction([&] {
         execute_update(QStringLiteral("DELETE FROM cariler WHERE id = ?"), {cari_id});
+        require_change(kMissingCari);
         execute_update(QStringLiteral("DELETE FROM hareketler WHERE cari_id = ?"), {cari_id});
     });
 }
@@ -466,14 +781,21 @@ void DatabaseManager::cari_sil(qint64 cari_id) {
 
 qint64 DatabaseManager::hareket_ekle(qint64 cari_id, const QString& tarih, const QString& islem_turu, double tutar,
                                      const QVariant& aciklama) {
-    return execute_update(
-        QStringLiteral("INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar, aciklama) VALUES (?, ?, ?, ?, ?)"),
-        {cari_id, tarih, islem_turu, tutar, aciklama});
+    check_amount(tutar);
+    check_lengths({{QStringLiteral("aciklama"), aciklama}});
+    // Only against an account that exists: a window may still show one deleted meanwhile.
+    const qint64 id =
+        execute_update(QStringLiteral("INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar, aciklama) "
+                                      "SELECT ?1, ?2, ?3, ?4, ?5 WHERE EXISTS "
+                                      "(SELECT 1 FROM cariler WHERE id = ?1)"),
+                       {cari_id, tarih, islem_turu, tutar, aciklama});
+    require_change(kMissingCari);
+    return id;
 }
 
-RowList DatabaseManager::hareket_listele(qint64 cari_id) {
-    return execute_query(QStringLiteral("SELECT * FROM hareketler WHERE cari_id = ? ORDER BY tarih DESC, id DESC"),
-                         {cari_id});
+RowSet DatabaseManager::hareket_listele(qint64 cari_id) {
+    return query_rows(QStringLiteral("SELECT * FROM hareketler WHERE cari_id = ? ORDER BY tarih DESC, id DESC"),
+                      {cari_id});
 }
 
 std::optional<RowMap> DatabaseManager::hareket_getir(qint64 hareket_id) {
@@ -485,19 +807,20 @@ std::optional<RowMap> DatabaseManager::hareket_getir(qint64 hareket_id) {
 }
 
 void DatabaseManager::hareket_guncelle(qint64 hareket_id, const QVariantMap& fields) {
-    update_fields(QStringLiteral("hareketler"), kHareketFields, hareket_id, fields);
+    if (fields.contains(QStringLiteral("tutar"))) {
+        check_amount(fields.value(QStringLiteral("tutar")));
+    }
+    update_fields(QStringLiteral("hareketler"), kHareketFields, hareket_id, fields, kMissingHareket);
 }
 
 void DatabaseManager::hareket_sil(qint64 hareket_id) {
     execute_update(QStringLiteral("DELETE FROM hareketler WHERE id = ?"), {hareket_id});
+    require_change(kMissingHareket);
 }
 
 // ---- Settings ----
 
 namespace {
-
-// Kept in the credential store; its row only ever holds empty text (or a password an earlier version left).
-const QString kSmtpPasswordKey = QStringLiteral("smtp_password");
 
 // Overwrites deleted content with zeros while it lives.
 struct SecureDelete {
@@ -531,8 +854,10 @@ CredentialStore& DatabaseManager::credential_store() {
     return *credential_store_;
 }
 
+// smtp_password goes to the credential store; its row only ever holds empty text (or a password an
+// earlier version left there, read until the next save).
 void DatabaseManager::ayar_kaydet(const QString& anahtar, const QString& deger, std::optional<qint64> firma_id) {
-    const bool secret = anahtar == kSmtpPasswordKey;
+    const bool secret = anahtar == settings_key::kSmtpPassword;
     if (secret) {
         const auto [stored, message] = credential_store().write(anahtar, deger);
         if (!stored) {
@@ -553,7 +878,7 @@ void DatabaseManager::ayar_kaydet(const QString& anahtar, const QString& deger, 
 }
 
 std::optional<QString> DatabaseManager::ayar_getir(const QString& anahtar) {
-    if (anahtar == kSmtpPasswordKey) {
+    if (anahtar == settings_key::kSmtpPassword) {
         if (std::optional<QString> stored = credential_store().read(anahtar)) {
             return stored;
         }
@@ -571,18 +896,18 @@ QMap<QString, QString> DatabaseManager::tum_ayarlari_getir() {
     for (const RowMap& row : execute_query(QStringLiteral("SELECT anahtar, deger FROM ayarlar ORDER BY id"), {})) {
         settings.insert(row.value(QStringLiteral("anahtar")).toString(), row.value(QStringLiteral("deger")).toString());
     }
-    if (std::optional<QString> stored = credential_store().read(kSmtpPasswordKey)) {
-        settings.insert(kSmtpPasswordKey, *stored);
+    if (std::optional<QString> stored = credential_store().read(settings_key::kSmtpPassword)) {
+        settings.insert(settings_key::kSmtpPassword, *stored);
     }
     return settings;
 }
 
 bool DatabaseManager::kurulum_tamamlandi_mi() {
-    return ayar_getir(QStringLiteral("is_setup_completed")) == "1";
+    return ayar_getir(settings_key::kIsSetupCompleted) == settings_value::kOn;
 }
 
 void DatabaseManager::kurulum_tamamla() {
-    ayar_kaydet(QStringLiteral("is_setup_completed"), QStringLiteral("1"));
+    ayar_kaydet(settings_key::kIsSetupCompleted, settings_value::kOn);
 }
 
 // ---- Statistics ----
@@ -664,12 +989,15 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
         run_script(QStringLiteral("BEGIN IMMEDIATE"));
         begun = true;
         ++transaction_depth_;
-        // The totals triggers are set aside while the period is emptied and rebuilt once at the end.
-        for (const RowMap& trigger : run_query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' "
-                                                              "AND name LIKE 'trg_hareketler_toplam_%'"),
-                                               {})) {
-            run_script(QStringLiteral("DROP TRIGGER \"%1\"").arg(trigger.value(QStringLiteral("name")).toString()));
+        // A damaged ledger is not carried over: its sums could be wrong, and the damage would spread.
+        const RowList check = run_query(QStringLiteral("PRAGMA quick_check"), {});
+        const QString verdict = check.isEmpty() ? QString() : check.first().first().toString();
+        if (verdict != QLatin1String("ok")) {
+            throw SqliteFailure(
+                QStringLiteral("Veritabanı dosyası hasarlı (%1). Bir yedeği geri yükleyin.").arg(verdict));
         }
+        // The totals triggers are set aside while the period is emptied and rebuilt once at the end.
+        run_script(QString::fromUtf8(kDropTotalsTriggers));
         run_update(QStringLiteral("INSERT INTO hareketler_arsiv (cari_id, tarih, islem_turu, tutar, aciklama, donem) "
                                   "SELECT cari_id, tarih, islem_turu, tutar, aciklama, ? FROM hareketler ORDER BY id"),
                    {donem_yili});
@@ -688,8 +1016,8 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
         for (const CarryOver& carry : carry_overs) {
             run_update(QStringLiteral("INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar, aciklama) "
                                       "VALUES (?, ?, ?, ?, ?)"),
-                       {carry.cari_id, today, carry.bakiye > 0 ? QStringLiteral("BORC") : QStringLiteral("ALACAK"),
-                        std::abs(carry.bakiye), aciklama});
+                       {carry.cari_id, today, carry.bakiye > 0 ? kind::kBorc : kind::kAlacak, std::abs(carry.bakiye),
+                        aciklama});
         }
         run_script(read_schema());
         rebuild_account_totals();
@@ -707,8 +1035,8 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
     }
 }
 
-RowList DatabaseManager::get_arsiv_hareketler(qint64 cari_id, const QString& donem) {
-    return execute_query(QStringLiteral("SELECT * FROM hareketler_arsiv WHERE cari_id = ? AND donem = ? "
-                                        "ORDER BY tarih DESC, id DESC"),
-                         {cari_id, donem});
+RowSet DatabaseManager::get_arsiv_hareketler(qint64 cari_id, const QString& donem) {
+    return query_rows(QStringLiteral("SELECT * FROM hareketler_arsiv WHERE cari_id = ? AND donem = ? "
+                                     "ORDER BY tarih DESC, id DESC"),
+                      {cari_id, donem});
 }

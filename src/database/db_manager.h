@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/row_set.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -11,15 +13,22 @@
 #include <stdexcept>
 #include <unordered_map>
 
+class QLockFile;
 struct sqlite3;
 struct sqlite3_stmt;
 class CredentialStore;
 
 // Every failure of the data layer; what() is the UTF-8 message with its Turkish prefix.
-class DatabaseError final : public std::runtime_error {
+class DatabaseError : public std::runtime_error {
 public:
     explicit DatabaseError(const QString& message);
     QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Another running program holds the data folder; nothing was opened or changed.
+class AlreadyRunningError final : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
 };
 
 using RowMap = QVariantMap;
@@ -28,7 +37,8 @@ using RowList = QList<QVariantMap>;
 // The one shared access to the ledger file: one connection, prepared statements cached and reused.
 class DatabaseManager final {
 public:
-    // Opens the connection (and applies the schema) on first use; later calls return the same object.
+    // On first use: takes the data folder's lock (AlreadyRunningError when another program holds it),
+    // checks the ledger and applies the schema; later calls return the same object.
     static DatabaseManager& instance();
     // Closes the connection and forgets it, so the next instance() reopens.
     static void close();
@@ -44,6 +54,11 @@ public:
     // Gives the file at db_path the program's schema (created when missing), as a start-up would, and
     // closes it again. For tools that write a ledger file outside the data folder.
     static void apply_schema_to(const QString& db_path);
+    // Makes a private copy of a backup fit to replace the ledger: checked, our own triggers and totals
+    // made afresh, this version's schema applied. Throws DatabaseError with the reason.
+    static void prepare_restored_copy(const QString& db_path);
+    // Longest text each stored field takes (0: no limit of ours).
+    static int field_limit(const QString& column);
 
     RowList execute_query(const QString& query, const QVariantList& params = {});
     qint64 execute_update(const QString& query, const QVariantList& params = {});
@@ -57,7 +72,7 @@ public:
 
     // Accounts
     qint64 cari_ekle(qint64 firma_id, const QString& cari_kodu, const QString& unvan, const QVariantMap& fields = {});
-    RowList cari_listele(std::optional<qint64> firma_id, const QString& arama = {});
+    RowSet cari_listele(std::optional<qint64> firma_id, const QString& arama = {});
     std::optional<RowMap> cari_getir(qint64 cari_id);
     void cari_guncelle(qint64 cari_id, const QVariantMap& fields);
     void cari_sil(qint64 cari_id);
@@ -65,7 +80,7 @@ public:
     // Transactions
     qint64 hareket_ekle(qint64 cari_id, const QString& tarih, const QString& islem_turu, double tutar,
                         const QVariant& aciklama = {});
-    RowList hareket_listele(qint64 cari_id);
+    RowSet hareket_listele(qint64 cari_id);
     std::optional<RowMap> hareket_getir(qint64 hareket_id);
     void hareket_guncelle(qint64 hareket_id, const QVariantMap& fields);
     void hareket_sil(qint64 hareket_id);
@@ -89,7 +104,7 @@ public:
 
     // Year-end carry-over and the archive
     bool yil_devri_yap(const QString& donem_yili);
-    RowList get_arsiv_hareketler(qint64 cari_id, const QString& donem);
+    RowSet get_arsiv_hareketler(qint64 cari_id, const QString& donem);
 
     // Runs fn as one transaction: committed when it returns, rolled back when it throws (the
     // exception goes on). Nested calls join the outer transaction.
@@ -97,7 +112,9 @@ public:
 
 private:
     DatabaseManager();
-    void open(const QString& path);
+    enum class OpenMode { Ledger, RestoreCopy };
+    void open(const QString& path, OpenMode mode = OpenMode::Ledger);
+    void check_ledger(const QString& path);
     void apply_schema();
     void rebuild_account_totals();
 
@@ -106,14 +123,20 @@ private:
     // Runs one statement; throws the bare SQLite message (callers add their prefix).
     RowList run_query(const QString& query, const QVariantList& params);
     qint64 run_update(const QString& query, const QVariantList& params);
+    // A list read: the rows as one set, failures with the read prefix.
+    RowSet query_rows(const QString& query, const QVariantList& params);
     void run_script(const QString& script);
 
-    void update_fields(const QString& table, const QStringList& allowed, qint64 id, const QVariantMap& fields);
+    void update_fields(const QString& table, const QStringList& allowed, qint64 id, const QVariantMap& fields,
+                       const QString& missing);
+    // Throws when the last statement changed no row (it was deleted or archived meanwhile).
+    void require_change(const QString& missing);
     CredentialStore& credential_store();
 
     sqlite3* db_ = nullptr;
     int transaction_depth_ = 0;
     std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
+    std::unique_ptr<QLockFile> lock_;
     std::shared_ptr<CredentialStore> credential_store_;
 
     static std::unique_ptr<DatabaseManager> shared_;

@@ -108,3 +108,18 @@ BEGIN
     UPDATE cari_toplamlari SET firma_id = NULL WHERE cari_id = OLD.id;
     UPDATE cari_toplamlari SET firma_id = NEW.firma_id WHERE cari_id = NEW.id;
 END;
+
+-- An amount is a finite number whoever writes the row: text would count as 0 in every sum, and an
+-- infinite amount would make every total infinite. Triggers, unlike a column check, also guard
+-- ledgers whose table was created by an earlier version.
+CREATE TRIGGER IF NOT EXISTS trg_hareketler_tutar_ekle BEFORE INSERT ON hareketler
+WHEN typeof(NEW.tutar) NOT IN ('real', 'integer') OR abs(NEW.tutar) > 1.7976931348623157e308
+BEGIN
+    SELECT RAISE(ABORT, 'Tutar sonlu bir sayı olmalıdır');
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_hareketler_tutar_guncelle BEFORE UPDATE OF tutar ON hareketler
+WHEN typeof(NEW.tutar) NOT IN ('real', 'integer') OR abs(NEW.tutar) > 1.7976931348623157e308
+BEGIN
+    SELECT RAISE(ABORT, 'Tutar sonlu bir sayı olmalıdır');
+END;

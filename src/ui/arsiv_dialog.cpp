@@ -13,8 +13,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-ArsivHareketDialog::ArsivHareketDialog(qint64 cari_id, const QString& donem, QWidget* parent)
-    : QDialog(parent), cari_id(cari_id), donem(donem), db(DatabaseManager::instance()) {
+ArsivHareketDialog::ArsivHareketDialog(qint64 account_id, const QString& period, QWidget* parent)
+    : QDialog(parent), cari_id(account_id), donem(period), db(DatabaseManager::instance()) {
     setWindowTitle(QStringLiteral("Arşiv Kayıtları - ") + donem);
     setMinimumSize(800, 600);
     setModal(true);
@@ -72,11 +72,11 @@ void ArsivHareketDialog::setup_ui() {
 
 void ArsivHareketDialog::load_data() {
     try {
-        const RowList rows = db.get_arsiv_hareketler(cari_id, donem);
+        const auto rows = db.get_arsiv_hareketler(cari_id, donem);
         // Filled once into an empty table, so setting the count first costs nothing per cell.
         table->setRowCount(int(rows.size()));
         for (int i = 0; i < rows.size(); ++i) {
-            const RowMap& row = rows[i];
+            const auto row = rows[i];
             table->setItem(i, 0, new QTableWidgetItem(tarih_goster(row.value(QStringLiteral("tarih")).toString())));
 
             const QString kind = row.value(QStringLiteral("islem_turu")).toString();

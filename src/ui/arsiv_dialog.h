@@ -11,7 +11,7 @@ class ArsivHareketDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    ArsivHareketDialog(qint64 cari_id, const QString& donem, QWidget* parent = nullptr);
+    ArsivHareketDialog(qint64 account_id, const QString& period, QWidget* parent = nullptr);
 
     // "2024-03-05" as "05.03.2024"; any text that is not strictly such a date comes back unchanged.
     static QString tarih_goster(const QString& stored);

@@ -1,6 +1,7 @@
 // The settings dialog's windows: the four tabs and how they are filled.
 #include "ui/ayarlar_dialog.h"
 
+#include "database/settings_keys.h"
 #include "utils/backup_manager.h"
 #include "utils/security.h"
 
@@ -64,7 +65,7 @@ QPushButton* button(const QString& text, const QString& object_name = QString())
 AyarlarDialog::AyarlarDialog(QWidget* parent) : QDialog(parent), db(DatabaseManager::instance()) {
     firma = db.firma_getir();
     settings = db.tum_ayarlari_getir();
-    applied_dark_ = settings.value(QStringLiteral("dark_mode"), QStringLiteral("0")) == QStringLiteral("1");
+    applied_dark_ = settings.value(settings_key::kDarkMode, settings_value::kOff) == settings_value::kOn;
     setWindowTitle(QStringLiteral("Ayarlar"));
     setModal(true);
     setup_ui();
@@ -323,7 +324,7 @@ QWidget* AyarlarDialog::create_backup_tab() {
 }
 
 void AyarlarDialog::load_settings() {
-    tema_combo->setCurrentIndex(settings.value(QStringLiteral("dark_mode")) == QStringLiteral("1") ? 1 : 0);
+    tema_combo->setCurrentIndex(settings.value(settings_key::kDarkMode) == settings_value::kOn ? 1 : 0);
 
     logo_preview->setProperty(kPendingLogo, QVariant());
     logo_preview->clear();
@@ -336,15 +337,16 @@ void AyarlarDialog::load_settings() {
         logo_preview->setText(QStringLiteral("Logo yüklenmedi"));
     }
 
-    smtp_server_input->setText(settings.value(QStringLiteral("smtp_server")));
+    smtp_server_input->setText(settings.value(settings_key::kSmtpServer));
     bool numeric = false;
-    const int port = settings.value(QStringLiteral("smtp_port"), QStringLiteral("587")).toInt(&numeric);
+    const int port = settings.value(settings_key::kSmtpPort, settings_value::kDefaultSmtpPort).toInt(&numeric);
     smtp_port_input->setValue(numeric && port >= 1 && port <= 65535 ? port : 587);
-    smtp_user_input->setText(settings.value(QStringLiteral("smtp_user")));
-    smtp_password_input->setText(settings.value(QStringLiteral("smtp_password")));
-    auto_backup_checkbox->setChecked(settings.value(QStringLiteral("auto_backup"), QStringLiteral("1")) ==
-                                     QStringLiteral("1"));
-    const int interval = settings.value(QStringLiteral("backup_interval"), QStringLiteral("2")).toInt(&numeric);
+    smtp_user_input->setText(settings.value(settings_key::kSmtpUser));
+    smtp_password_input->setText(settings.value(settings_key::kSmtpPassword));
+    auto_backup_checkbox->setChecked(settings.value(settings_key::kAutoBackup, settings_value::kOn) ==
+                                     settings_value::kOn);
+    const int interval =
+        settings.value(settings_key::kBackupInterval, settings_value::kDefaultBackupInterval).toInt(&numeric);
     backup_interval_combo->setCurrentIndex(
         numeric && interval >= 0 && interval < backup_interval_combo->count() ? interval : 2);
     update_recovery_notice();
@@ -358,7 +360,7 @@ void AyarlarDialog::show_logo_file(const QString& path) {
 }
 
 QString AyarlarDialog::recovery_phrase() const {
-    return settings.value(QStringLiteral("recovery_phrase"), QString::fromUtf8(DEFAULT_RECOVERY_PHRASE));
+    return settings.value(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase);
 }
 
 void AyarlarDialog::update_recovery_notice() {

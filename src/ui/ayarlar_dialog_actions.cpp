@@ -2,6 +2,7 @@
 // restore and the save.
 #include "ui/ayarlar_dialog.h"
 
+#include "database/settings_keys.h"
 #include "ui/prompts.h"
 #include "utils/backup_manager.h"
 #include "utils/company_logo.h"
@@ -82,9 +83,9 @@ void AyarlarDialog::change_password() {
     const QString fresh = new_password_input->text();
     const QString repeat = new_password_confirm_input->text();
     try {
-        const password_rules::Check check = password_rules::check_password_change(
-            current, fresh, repeat, db.ayar_getir(QStringLiteral("master_password")),
-            db.ayar_getir(QStringLiteral("recovery_phrase")));
+        const password_rules::Check check =
+            password_rules::check_password_change(current, fresh, repeat, db.ayar_getir(settings_key::kMasterPassword),
+                                                  db.ayar_getir(settings_key::kRecoveryPhrase));
         switch (check) {
         case password_rules::Check::Ok:
             break;
@@ -105,7 +106,7 @@ void AyarlarDialog::change_password() {
                              QStringLiteral("Yeni şifre eski şifreden farklı olmalıdır!"));
             return;
         }
-        write_setting(QStringLiteral("master_password"), hash_password(fresh));
+        write_setting(settings_key::kMasterPassword, hash_password(fresh));
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
                           failure_text(QStringLiteral("Şifre değiştirme hatası:"), failure));
@@ -123,9 +124,9 @@ void AyarlarDialog::change_recovery_phrase() {
     const QString current = recovery_password_input_->text();
     const QString phrase = recovery_phrase_input_->text();
     try {
-        const password_rules::Check check = password_rules::check_recovery_phrase_change(
-            current, phrase, db.ayar_getir(QStringLiteral("master_password")),
-            db.ayar_getir(QStringLiteral("recovery_phrase")));
+        const password_rules::Check check =
+            password_rules::check_recovery_phrase_change(current, phrase, db.ayar_getir(settings_key::kMasterPassword),
+                                                         db.ayar_getir(settings_key::kRecoveryPhrase));
         switch (check) {
         case password_rules::Check::Ok:
             break;
@@ -148,13 +149,13 @@ void AyarlarDialog::change_recovery_phrase() {
                              QStringLiteral("Kurtarma ifadesi master password'den farklı olmalıdır!"));
             return;
         }
-        write_setting(QStringLiteral("recovery_phrase"), phrase);
+        write_setting(settings_key::kRecoveryPhrase, phrase);
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
                           failure_text(QStringLiteral("Kurtarma ifadesi değiştirme hatası:"), failure));
         return;
     }
-    settings.insert(QStringLiteral("recovery_phrase"), phrase);
+    settings.insert(settings_key::kRecoveryPhrase, phrase);
     update_recovery_notice();
     recovery_password_input_->clear();
     recovery_phrase_input_->clear();
@@ -213,7 +214,7 @@ void AyarlarDialog::restore_backup() {
 void AyarlarDialog::save_settings() {
     const bool dark = tema_combo->currentIndex() == 1;
     try {
-        write_setting(QStringLiteral("dark_mode"), dark ? QStringLiteral("1") : QStringLiteral("0"));
+        write_setting(settings_key::kDarkMode, dark ? settings_value::kOn : settings_value::kOff);
 
         const QVariant pending = logo_preview->property(kPendingLogo);
         if (pending.isValid()) {
@@ -234,13 +235,13 @@ void AyarlarDialog::save_settings() {
             logo_preview->setProperty(kPendingLogo, QVariant());
         }
 
-        write_setting(QStringLiteral("smtp_server"), smtp_server_input->text().trimmed());
-        write_setting(QStringLiteral("smtp_port"), QString::number(smtp_port_input->value()));
-        write_setting(QStringLiteral("smtp_user"), smtp_user_input->text().trimmed());
-        write_setting(QStringLiteral("smtp_password"), smtp_password_input->text().trimmed());
-        write_setting(QStringLiteral("auto_backup"),
-                      auto_backup_checkbox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        write_setting(QStringLiteral("backup_interval"), QString::number(backup_interval_combo->currentIndex()));
+        write_setting(settings_key::kSmtpServer, smtp_server_input->text().trimmed());
+        write_setting(settings_key::kSmtpPort, QString::number(smtp_port_input->value()));
+        write_setting(settings_key::kSmtpUser, smtp_user_input->text().trimmed());
+        write_setting(settings_key::kSmtpPassword, smtp_password_input->text().trimmed());
+        write_setting(settings_key::kAutoBackup,
+                      auto_backup_checkbox->isChecked() ? settings_value::kOn : settings_value::kOff);
+        write_setting(settings_key::kBackupInterval, QString::number(backup_interval_combo->currentIndex()));
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
                           failure_text(QStringLiteral("Ayarlar kaydedilirken hata:"), failure));

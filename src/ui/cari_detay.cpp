@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "ui/arsiv_dialog.h"
+#include "ui/fitted_table_view.h"
 #include "ui/hareket_dialog.h"
 #include "ui/hareket_table_model.h"
 #include "ui/prompts.h"
@@ -36,8 +37,8 @@ double in_cents(double value) {
 
 } // namespace
 
-CariDetayDialog::CariDetayDialog(qint64 cari_id, QWidget* parent)
-    : QDialog(parent), db(DatabaseManager::instance()), cari_id(cari_id) {
+CariDetayDialog::CariDetayDialog(qint64 account_id, QWidget* parent)
+    : QDialog(parent), db(DatabaseManager::instance()), cari_id(account_id) {
     try {
         const auto found = db.cari_getir(cari_id);
         if (!found) {
@@ -110,7 +111,7 @@ void CariDetayDialog::setup_ui() {
     caption->setStyleSheet(QStringLiteral("font-size: 12pt;"));
     layout->addWidget(caption);
 
-    table = new QTableView(this);
+    table = new FittedTableView(this);
     table->setObjectName(QStringLiteral("table"));
     model = new HareketTableModel(table);
     table->setModel(model);
@@ -202,11 +203,11 @@ void CariDetayDialog::run_hareket_dialog(const QString& islem_turu, std::optiona
 }
 
 void CariDetayDialog::borc_ekle() {
-    run_hareket_dialog(QStringLiteral("BORC"));
+    run_hareket_dialog(kind::kBorc);
 }
 
 void CariDetayDialog::tahsilat_ekle() {
-    run_hareket_dialog(QStringLiteral("TAHSILAT"));
+    run_hareket_dialog(kind::kTahsilat);
 }
 
 void CariDetayDialog::edit_hareket(int row, int /*column*/) {

@@ -19,7 +19,7 @@ class CariDetayDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    explicit CariDetayDialog(qint64 cari_id, QWidget* parent = nullptr);
+    explicit CariDetayDialog(qint64 account_id, QWidget* parent = nullptr);
 
     // Rejected at once, without showing anything, when the account could not be read at opening.
     int exec() override;

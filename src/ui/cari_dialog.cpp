@@ -31,9 +31,9 @@ QVariant optional_value(const QString& text) {
 
 } // namespace
 
-CariDialog::CariDialog(std::optional<qint64> firma_id, std::optional<qint64> cari_id, QWidget* parent)
-    : QDialog(parent), db(&DatabaseManager::instance()), firma_id(firma_id), cari_id(cari_id),
-      is_edit(cari_id.has_value()) {
+CariDialog::CariDialog(std::optional<qint64> company_id, std::optional<qint64> account_id, QWidget* parent)
+    : QDialog(parent), db(&DatabaseManager::instance()), firma_id(company_id), cari_id(account_id),
+      is_edit(account_id.has_value()) {
     setWindowTitle(is_edit ? QStringLiteral("Cari Düzenle") : QStringLiteral("Yeni Cari Ekle"));
     setMinimumWidth(500);
     setModal(true);

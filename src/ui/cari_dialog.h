@@ -14,7 +14,7 @@ class CariDialog final : public QDialog {
 
 public:
     // New account without cari_id, edit mode with it.
-    explicit CariDialog(std::optional<qint64> firma_id, std::optional<qint64> cari_id = std::nullopt,
+    explicit CariDialog(std::optional<qint64> company_id, std::optional<qint64> account_id = std::nullopt,
                         QWidget* parent = nullptr);
 
     void save_cari();

@@ -9,28 +9,41 @@
 
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kCariKodu = QStringLiteral("cari_kodu");
-const QString kUnvan = QStringLiteral("unvan");
-const QString kBakiye = QStringLiteral("bakiye");
-const QString kSonIslem = QStringLiteral("son_islem");
-
-QString son_islem_text(const RowMap& row) {
-    const QString tarih = row.value(kSonIslem).toString();
-    return tarih.isEmpty() ? QStringLiteral("-") : tarih;
-}
+const QByteArrayView kNoDate("-");
 
 } // namespace
 
 CariTableModel::CariTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void CariTableModel::set_rows(const RowList& rows) {
+void CariTableModel::set_rows(RowSet rows) {
     beginResetModel();
-    rows_ = rows;
-    order_.resize(size_t(rows_.size()));
-    std::iota(order_.begin(), order_.end(), 0);
+    rows_ = std::move(rows);
+    id_ = rows_.column_index(u"id");
+    kod_ = rows_.column_index(u"cari_kodu");
+    unvan_ = rows_.column_index(u"unvan");
+    bakiye_ = rows_.column_index(u"bakiye");
+    son_islem_ = rows_.column_index(u"son_islem");
     order_rows();
     endResetModel();
+}
+
+double CariTableModel::bakiye(qsizetype row) const {
+    return bakiye_ < 0 ? 0.0 : rows_.real(row, bakiye_);
+}
+
+QByteArrayView CariTableModel::shown_bytes(qsizetype row, int column) const {
+    switch (column) {
+    case KodColumn:
+        return kod_ < 0 ? QByteArrayView() : rows_.utf8(row, kod_);
+    case UnvanColumn:
+        return unvan_ < 0 ? QByteArrayView() : rows_.utf8(row, unvan_);
+    case SonIslemColumn: {
+        const QByteArrayView tarih = son_islem_ < 0 ? QByteArrayView() : rows_.utf8(row, son_islem_);
+        return tarih.isEmpty() ? kNoDate : tarih;
+    }
+    default:
+        return {};
+    }
 }
 
 int CariTableModel::rowCount(const QModelIndex& parent) const {
@@ -45,34 +58,30 @@ QVariant CariTableModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    const RowMap& row = row_at(index.row());
+    const qsizetype row = source(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
     case SortRole:
         switch (column) {
         case KodColumn:
-            return row.value(kCariKodu).toString();
         case UnvanColumn:
-            return row.value(kUnvan).toString();
-        case BakiyeColumn: {
-            const double bakiye = row.value(kBakiye).toDouble();
-            return role == SortRole ? QVariant(bakiye) : QVariant(format::amount(bakiye));
-        }
         case SonIslemColumn:
-            return son_islem_text(row);
+            return QString::fromUtf8(shown_bytes(row, column));
+        case BakiyeColumn:
+            return role == SortRole ? QVariant(bakiye(row)) : QVariant(format::amount(bakiye(row)));
         default:
             return {};
         }
     case Qt::UserRole:
-        return column == KodColumn ? QVariant(row.value(kId).toLongLong()) : QVariant();
+        return column == KodColumn && id_ >= 0 ? QVariant(rows_.integer(row, id_)) : QVariant();
     case Qt::ForegroundRole:
         if (column == BakiyeColumn) {
-            const double bakiye = row.value(kBakiye).toDouble();
-            if (bakiye > 0) {
+            const double value = bakiye(row);
+            if (value > 0) {
                 return QBrush(Qt::green);
             }
-            if (bakiye < 0) {
+            if (value < 0) {
                 return QBrush(Qt::red);
             }
         }
@@ -109,35 +118,30 @@ Qt::ItemFlags CariTableModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
+// From the store's order, as a fresh fill would be, so ties come out the same either way. Rows that
+// already stand in the asked order (the title order the store returns) are not sorted again.
 void CariTableModel::order_rows() {
-    if (sort_column_ < 0) {
+    order_.resize(size_t(rows_.size()));
+    std::iota(order_.begin(), order_.end(), qsizetype(0));
+    if (sort_column_ < 0 || sort_column_ >= ColumnCount) {
         return;
     }
-    // Stable, so rows with equal keys keep the title order the store returned.
-    const auto stable_sort = [this](const auto& keys, auto less) {
-        if (sort_order_ == Qt::AscendingOrder) {
-            std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return less(keys[a], keys[b]); });
-        } else {
-            std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return less(keys[b], keys[a]); });
+    const auto sort_by = [this](auto less) {
+        const auto before = [&](qsizetype a, qsizetype b) {
+            return sort_order_ == Qt::AscendingOrder ? less(a, b) : less(b, a);
+        };
+        if (!std::is_sorted(order_.begin(), order_.end(), before)) {
+            std::stable_sort(order_.begin(), order_.end(), before);
         }
     };
     if (sort_column_ == BakiyeColumn) {
-        std::vector<double> keys;
-        keys.reserve(size_t(rows_.size()));
-        for (const RowMap& row : rows_) {
-            keys.push_back(row.value(kBakiye).toDouble());
-        }
-        stable_sort(keys, std::less<double>());
+        sort_by([this](qsizetype a, qsizetype b) { return bakiye(a) < bakiye(b); });
         return;
     }
-    std::vector<QString> keys;
-    keys.reserve(size_t(rows_.size()));
-    for (const RowMap& row : rows_) {
-        keys.push_back(sort_column_ == KodColumn     ? row.value(kCariKodu).toString()
-                       : sort_column_ == UnvanColumn ? row.value(kUnvan).toString()
-                                                     : son_islem_text(row));
-    }
-    stable_sort(keys, [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+    const int column = sort_column_;
+    sort_by([this, column](qsizetype a, qsizetype b) {
+        return RowSet::compare_utf8(shown_bytes(a, column), shown_bytes(b, column)) < 0;
+    });
 }
 
 void CariTableModel::sort(int column, Qt::SortOrder order) {
@@ -149,7 +153,7 @@ void CariTableModel::sort(int column, Qt::SortOrder order) {
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<int> sources;
+    std::vector<qsizetype> sources;
     sources.reserve(size_t(before.size()));
     for (const QModelIndex& index : before) {
         sources.push_back(order_[size_t(index.row())]);
@@ -157,8 +161,6 @@ void CariTableModel::sort(int column, Qt::SortOrder order) {
 
     sort_column_ = column;
     sort_order_ = order;
-    // Always from the store's order, as a fresh fill would be, so ties come out the same either way.
-    std::iota(order_.begin(), order_.end(), 0);
     order_rows();
 
     if (!before.isEmpty()) {
@@ -174,4 +176,13 @@ void CariTableModel::sort(int column, Qt::SortOrder order) {
         changePersistentIndexList(before, after);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QList<int> CariTableModel::widest_rows(int column, int limit) const {
+    const int rows = rowCount();
+    if (column == BakiyeColumn) {
+        return longest_rows(rows, limit, [this](int shown) { return format::amount_length(bakiye(source(shown))); });
+    }
+    return longest_rows(rows, limit,
+                        [this, column](int shown) { return utf16_length(shown_bytes(source(shown), column)); });
 }

@@ -1,18 +1,20 @@
 #pragma once
 
-#include "database/db_manager.h"
+#include "database/row_set.h"
+#include "ui/fitted_table_view.h"
 
 #include <QAbstractTableModel>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
 #include <vector>
 
-// The account list of the main window: one row per account, sorted inside the model on precomputed keys
-// so that a reload of ten thousand accounts stays a single reset. The model keeps its rows in the order
-// last asked of sort(), so a reload arrives already ordered and turning the view's sorting back on after
-// it moves nothing.
-class CariTableModel final : public QAbstractTableModel {
+// The account list of the main window: one row per account, sorted inside the model so that a reload
+// of ten thousand accounts stays a single reset. The rows are the store's result itself, read per shown
+// cell; the model keeps the order last asked of sort(), so a reload arrives already ordered and turning
+// the view's sorting back on after it moves nothing.
+class CariTableModel final : public QAbstractTableModel, public WidestRowsSource {
     Q_OBJECT
 
 public:
@@ -22,8 +24,8 @@ public:
 
     explicit CariTableModel(QObject* parent = nullptr);
 
-    // Replaces every row by the accounts of cari_listele, in the given order.
-    void set_rows(const RowList& rows);
+    // Replaces every row by the accounts of cari_listele; the previous rows are let go as a whole.
+    void set_rows(RowSet rows);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -32,14 +34,22 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    QList<int> widest_rows(int column, int limit) const override;
+
 private:
-    // The store's rows are kept as they came (shared, not copied); only the sort column is read for all
-    // of them, the other cells when they are shown.
-    const RowMap& row_at(int row) const { return rows_[order_[size_t(row)]]; }
+    qsizetype source(int shown) const { return order_[size_t(shown)]; }
+    double bakiye(qsizetype row) const;
+    // The shown text of a text column as stored bytes ("-" for an account without transactions).
+    QByteArrayView shown_bytes(qsizetype row, int column) const;
     void order_rows();
 
-    RowList rows_;           // as the store returned them (by title)
-    std::vector<int> order_; // shown row -> index into rows_
-    int sort_column_ = -1;   // none asked yet: the store's order
+    RowSet rows_; // as the store returned them (by title)
+    int id_ = -1; // positions of the columns read in rows_
+    int kod_ = -1;
+    int unvan_ = -1;
+    int bakiye_ = -1;
+    int son_islem_ = -1;
+    std::vector<qsizetype> order_; // shown row -> row of rows_
+    int sort_column_ = -1;         // none asked yet: the store's order
     Qt::SortOrder sort_order_ = Qt::AscendingOrder;
 };

@@ -15,28 +15,40 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
-
-const QString kBorc = QStringLiteral("BORC");
-const QString kTahsilat = QStringLiteral("TAHSILAT");
-const QString kAlacak = QStringLiteral("ALACAK");
 
 // The selector offers only the two kinds an operator enters; ALACAK comes from the carry-over.
 enum KindEntry { BorcEntry = 0, TahsilatEntry = 1 };
 
 QString window_title(const QString& kind, bool edit) {
-    if (kind == kBorc) {
+    if (kind == kind::kBorc) {
         return edit ? QStringLiteral("Borç Düzenle") : QStringLiteral("Borç Ekle");
     }
-    if (kind == kTahsilat) {
+    if (kind == kind::kTahsilat) {
         return edit ? QStringLiteral("Tahsilat Düzenle") : QStringLiteral("Tahsilat Ekle");
     }
-    if (kind == kAlacak) {
+    if (kind == kind::kAlacak) {
         return edit ? QStringLiteral("Alacak Düzenle") : QStringLiteral("Alacak Ekle");
     }
     return QStringLiteral("Hareket Ekle");
+}
+
+// The operator enters amounts within this range, to the cent.
+constexpr double kMinAmount = 0.01;
+constexpr double kMaxAmount = 999999999.99;
+
+// Fewest decimals (at least two) that show the stored amount as it is.
+int decimals_for(double value) {
+    for (int decimals = 2; decimals < 10; ++decimals) {
+        const double scale = std::pow(10.0, decimals);
+        if (std::abs(std::round(value * scale) / scale - value) <= std::abs(value) * 1e-15) {
+            return decimals;
+        }
+    }
+    return 10;
 }
 
 int date_part(const QString& text, const QString& whole) {
@@ -50,10 +62,10 @@ int date_part(const QString& text, const QString& whole) {
 
 } // namespace
 
-HareketDialog::HareketDialog(qint64 cari_id, const QString& islem_turu, QWidget* parent,
-                             std::optional<qint64> hareket_id)
-    : QDialog(parent), db(DatabaseManager::instance()), cari_id(cari_id), hareket_id(hareket_id),
-      default_islem_turu(islem_turu), is_edit_(hareket_id.has_value()) {
+HareketDialog::HareketDialog(qint64 account_id, const QString& islem_turu, QWidget* parent,
+                             std::optional<qint64> transaction_id)
+    : QDialog(parent), db(DatabaseManager::instance()), cari_id(account_id), hareket_id(transaction_id),
+      default_islem_turu(islem_turu), is_edit_(transaction_id.has_value()) {
     setWindowTitle(window_title(default_islem_turu, is_edit_));
     setMinimumWidth(450);
     setModal(true);
@@ -74,7 +86,7 @@ void HareketDialog::setup_ui() {
     islem_turu_combo = new QComboBox(this);
     islem_turu_combo->setObjectName(QStringLiteral("islem_turu_combo"));
     islem_turu_combo->addItems({QStringLiteral("Borç"), QStringLiteral("Tahsilat")});
-    islem_turu_combo->setCurrentIndex(default_islem_turu == kTahsilat ? TahsilatEntry : BorcEntry);
+    islem_turu_combo->setCurrentIndex(default_islem_turu == kind::kTahsilat ? TahsilatEntry : BorcEntry);
     form->addRow(QStringLiteral("<b>İşlem Türü *:</b>"), islem_turu_combo);
 
     tarih_input = new QDateEdit(QDate::currentDate(), this);
@@ -111,11 +123,11 @@ void HareketDialog::setup_ui() {
     iptal->setObjectName(QStringLiteral("secondaryButton"));
     connect(iptal, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(iptal);
-    auto* kaydet = new QPushButton(QStringLiteral("Kaydet"), this);
-    kaydet->setObjectName(QStringLiteral("successButton"));
-    kaydet->setDefault(true);
-    connect(kaydet, &QPushButton::clicked, this, &HareketDialog::save_hareket);
-    buttons->addWidget(kaydet);
+    kaydet_button_ = new QPushButton(QStringLiteral("Kaydet"), this);
+    kaydet_button_->setObjectName(QStringLiteral("successButton"));
+    kaydet_button_->setDefault(true);
+    connect(kaydet_button_, &QPushButton::clicked, this, &HareketDialog::save_hareket);
+    buttons->addWidget(kaydet_button_);
     layout->addLayout(buttons);
 
     // Typing starts in the amount.
@@ -127,19 +139,26 @@ void HareketDialog::load_hareket_data() {
         const auto hareket = db.hareket_getir(*hareket_id);
         if (hareket) {
             apply_loaded(*hareket);
+            shown_ = {islem_turu_combo->currentIndex(), tarih_input->date(), tutar_input->value(),
+                      aciklama_input->toPlainText()};
+            loaded_ = true;
+        } else {
+            prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Hareket bulunamadı!"));
         }
     } catch (const std::exception& e) {
         prompts::critical(this, QStringLiteral("Hata"),
                           QStringLiteral("Hareket verileri yüklenemedi:\n") + QString::fromUtf8(e.what()));
     }
+    // Saving a half-filled form would overwrite the stored row with defaults.
+    kaydet_button_->setEnabled(loaded_);
 }
 
 // Fills field by field, so a failure part-way leaves the remaining fields at their defaults.
 void HareketDialog::apply_loaded(const QVariantMap& hareket) {
     const QString kind = hareket.value(QStringLiteral("islem_turu")).toString();
-    if (kind == kTahsilat) {
+    if (kind == kind::kTahsilat) {
         islem_turu_combo->setCurrentIndex(TahsilatEntry);
-    } else if (kind == kAlacak) {
+    } else if (kind == kind::kAlacak) {
         // No entry chosen: saving keeps ALACAK until the operator picks one.
         islem_turu_combo->setCurrentIndex(-1);
     } else {
@@ -155,7 +174,7 @@ void HareketDialog::apply_loaded(const QVariantMap& hareket) {
         }
     }
 
-    tutar_input->setValue(hareket.value(QStringLiteral("tutar")).toDouble());
+    show_amount(hareket.value(QStringLiteral("tutar")).toDouble());
 
     const QString aciklama = hareket.value(QStringLiteral("aciklama")).toString();
     if (!aciklama.isEmpty()) {
@@ -163,30 +182,78 @@ void HareketDialog::apply_loaded(const QVariantMap& hareket) {
     }
 }
 
+// A stored amount may lie outside what the operator enters (a carry-over of a large balance, a row
+// written by an earlier version): the input widens to show it as it is.
+void HareketDialog::show_amount(double stored) {
+    if (!std::isfinite(stored)) {
+        throw std::runtime_error(QStringLiteral("Geçersiz tutar: %1").arg(stored).toStdString());
+    }
+    tutar_input->setDecimals(std::max(tutar_input->decimals(), decimals_for(stored)));
+    tutar_input->setRange(std::min(kMinAmount, stored), std::max(kMaxAmount, stored));
+    tutar_input->setValue(stored);
+}
+
+QVariantMap HareketDialog::changed_fields() const {
+    QVariantMap fields;
+    if (islem_turu_combo->currentIndex() != shown_.kind_index) {
+        fields.insert(QStringLiteral("islem_turu"), selected_kind());
+    }
+    if (tarih_input->date() != shown_.tarih) {
+        fields.insert(QStringLiteral("tarih"), tarih_input->date().toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    if (tutar_input->value() != shown_.tutar) {
+        fields.insert(QStringLiteral("tutar"), tutar_input->value());
+    }
+    if (aciklama_input->toPlainText() != shown_.aciklama) {
+        const QString text = aciklama_input->toPlainText().trimmed();
+        fields.insert(QStringLiteral("aciklama"), text.isEmpty() ? QVariant() : QVariant(text));
+    }
+    return fields;
+}
+
 QString HareketDialog::selected_kind() const {
     switch (islem_turu_combo->currentIndex()) {
     case BorcEntry:
-        return kBorc;
+        return kind::kBorc;
     case TahsilatEntry:
-        return kTahsilat;
+        return kind::kTahsilat;
     default:
-        return kAlacak;
+        return kind::kAlacak;
     }
 }
 
 void HareketDialog::save_hareket() {
+    if (is_edit_ && !loaded_) {
+        return;
+    }
+    const int limit = DatabaseManager::field_limit(QStringLiteral("aciklama"));
+    if (aciklama_input->toPlainText().trimmed().size() > limit) {
+        prompts::warning(this, QStringLiteral("Uyarı"),
+                         QStringLiteral("Açıklama en fazla %1 karakter olabilir!").arg(limit));
+        aciklama_input->setFocus();
+        return;
+    }
+    // Only an amount the operator typed is held to the entry range; a stored one is kept as it is.
+    const bool amount_typed = !is_edit_ || tutar_input->value() != shown_.tutar;
+    if (amount_typed && (tutar_input->value() < kMinAmount || tutar_input->value() > kMaxAmount)) {
+        prompts::warning(this, QStringLiteral("Uyarı"),
+                         QStringLiteral("Tutar 0.01 ile 999,999,999.99 arasında olmalıdır!"));
+        tutar_input->setFocus();
+        return;
+    }
     try {
-        const double tutar = tutar_input->value();
+        const double tutar = std::round(tutar_input->value() * 100.0) / 100.0;
         const QString kind = selected_kind();
         const QString tarih = tarih_input->date().toString(QStringLiteral("yyyy-MM-dd"));
         const QString text = aciklama_input->toPlainText().trimmed();
         const QVariant aciklama = text.isEmpty() ? QVariant() : QVariant(text);
 
         if (is_edit_) {
-            db.hareket_guncelle(*hareket_id, {{QStringLiteral("tarih"), tarih},
-                                              {QStringLiteral("islem_turu"), kind},
-                                              {QStringLiteral("tutar"), tutar},
-                                              {QStringLiteral("aciklama"), aciklama}});
+            QVariantMap fields = changed_fields();
+            if (fields.contains(QStringLiteral("tutar"))) {
+                fields.insert(QStringLiteral("tutar"), tutar);
+            }
+            db.hareket_guncelle(*hareket_id, fields);
             prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("Hareket güncellendi!"));
         } else {
             db.hareket_ekle(cari_id, tarih, kind, tutar, aciklama);

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "database/row_set.h"
+#include "ui/fitted_table_view.h"
+
 #include <QAbstractTableModel>
-#include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <vector>
 
 // An account's current-period transactions for the detail window's table. Read-only; sorts itself
 // stably, so rows that compare equal keep their loaded order (newest entry first within a date).
-class HareketTableModel final : public QAbstractTableModel {
+class HareketTableModel final : public QAbstractTableModel, public WidestRowsSource {
     Q_OBJECT
 
 public:
@@ -17,9 +18,9 @@ public:
 
     explicit HareketTableModel(QObject* parent = nullptr);
 
-    // Replaces every row, in the given order; the caller re-applies its sort. The rows are kept as the
-    // data layer gave them and read per visible cell, so a reload of a long ledger copies nothing.
-    void set_rows(QList<QVariantMap> hareketler);
+    // Replaces every row, in the given order; the caller re-applies its sort. The rows are the data
+    // layer's result itself, read per shown cell, so a reload of a long ledger copies nothing.
+    void set_rows(RowSet hareketler);
     qint64 id_at(int shown) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -29,12 +30,21 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-private:
-    const QVariantMap& row(int shown) const { return rows_[order_[std::size_t(shown)]]; }
-    static QString text(const QVariantMap& row, int column);
-    static bool less(const QVariantMap& a, const QVariantMap& b, int column);
+    QList<int> widest_rows(int column, int limit) const override;
 
-    QList<QVariantMap> rows_;
-    // Shown row -> index into rows_; sorting permutes only this.
+private:
+    qsizetype source(int shown) const { return order_[std::size_t(shown)]; }
+    QString text(qsizetype row, int column) const;
+    QString kind(qsizetype row) const;
+    double tutar(qsizetype row) const;
+    qint64 id(qsizetype row) const;
+
+    RowSet rows_;
+    int tarih_ = -1; // positions of the columns read in rows_
+    int islem_turu_ = -1;
+    int tutar_ = -1;
+    int aciklama_ = -1;
+    int id_ = -1;
+    // Shown row -> row of rows_; sorting permutes only this.
     std::vector<qsizetype> order_;
 };

@@ -1,6 +1,7 @@
 #include "ui/login_dialog.h"
 
 #include "database/db_manager.h"
+#include "database/settings_keys.h"
 #include "ui/prompts.h"
 #include "utils/security.h"
 
@@ -97,8 +98,8 @@ void LoginDialog::giris_yap() {
     std::optional<QString> recovery;
     try {
         DatabaseManager& db = DatabaseManager::instance();
-        stored = db.ayar_getir(QStringLiteral("master_password"));
-        recovery = db.ayar_getir(QStringLiteral("recovery_phrase"));
+        stored = db.ayar_getir(settings_key::kMasterPassword);
+        recovery = db.ayar_getir(settings_key::kRecoveryPhrase);
     } catch (const std::exception& failure) {
         // This attempt ends; the dialog stays open for the next one.
         qWarning("Giriş: ayarlar okunamadı: %s", failure.what());

@@ -3,7 +3,7 @@
 #include "ui/cari_detay.h"
 #include "ui/cari_dialog.h"
 #include "ui/cari_table_model.h"
-#include "ui/cari_table_view.h"
+#include "ui/fitted_table_view.h"
 #include "ui/guide_dialog.h"
 #include "ui/prompts.h"
 #include "utils/format.h"
@@ -52,7 +52,7 @@ void MainWindow::setup_ui() {
     layout->addLayout(create_top_bar());
 
     model = new CariTableModel(this);
-    table = new CariTableView(central);
+    table = new FittedTableView(central);
     table->setModel(model);
     table->setAlternatingRowColors(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -47,7 +47,9 @@ Prompt message(Kind kind, QWidget* parent, const QString& title, const QString& 
 
 } // namespace
 
-void set_responder(Responder* responder) { active_responder = responder; }
+void set_responder(Responder* responder) {
+    active_responder = responder;
+}
 
 void information(QWidget* parent, const QString& title, const QString& text) {
     show_box(message(Kind::Information, parent, title, text));
@@ -70,8 +72,7 @@ void about(QWidget* parent, const QString& title, const QString& text) {
 }
 
 QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons buttons,
-                                     QMessageBox::StandardButton default_button) {
+                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
     Prompt prompt = message(Kind::Question, parent, title, text);
     prompt.buttons = buttons;
     prompt.default_button = default_button;

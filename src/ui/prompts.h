@@ -18,19 +18,19 @@ struct Prompt {
     Kind kind = Kind::Information;
     QWidget* parent = nullptr;
     QString title;
-    QString text;           // message text, or the label of an item dialog
-    QString directory;      // start folder or proposed path of a file dialog
-    QString filter;         // file-dialog filter
-    QStringList items;      // entries of an item dialog
-    int current = 0;        // preselected entry of an item dialog
-    bool editable = false;  // whether the item dialog takes typed text
+    QString text;          // message text, or the label of an item dialog
+    QString directory;     // start folder or proposed path of a file dialog
+    QString filter;        // file-dialog filter
+    QStringList items;     // entries of an item dialog
+    int current = 0;       // preselected entry of an item dialog
+    bool editable = false; // whether the item dialog takes typed text
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
 };
 
 struct Answer {
     QMessageBox::StandardButton button = QMessageBox::NoButton; // for questions
-    std::optional<QString> value;                                 // chosen path or item; none when cancelled
+    std::optional<QString> value;                               // chosen path or item; none when cancelled
 };
 
 class Responder {

@@ -1,6 +1,7 @@
 #include "ui/setup_wizard.h"
 
 #include "database/db_manager.h"
+#include "database/settings_keys.h"
 #include "ui/prompts.h"
 #include "utils/security.h"
 
@@ -362,8 +363,8 @@ QString SetupWizard::logo_kopyala(qint64 firma_id) const {
         throw std::runtime_error(
             (QStringLiteral("Logo dosyası bulunamadı: ") + QDir::toNativeSeparators(source.filePath())).toStdString());
     }
-    const QDir data(QFileInfo(DatabaseManager::_get_db_path()).absolutePath());
-    const QString logos = data.filePath(QStringLiteral("logos"));
+    const QDir data_dir(QFileInfo(DatabaseManager::_get_db_path()).absolutePath());
+    const QString logos = data_dir.filePath(QStringLiteral("logos"));
     if (!QDir().mkpath(logos)) {
         throw std::runtime_error(
             (QStringLiteral("Logo klasörü oluşturulamadı: ") + QDir::toNativeSeparators(logos)).toStdString());
@@ -426,10 +427,10 @@ void SetupWizard::kurulumu_tamamla() {
                 }
                 db.firma_guncelle(firma_id, {{QStringLiteral("logo_yolu"), logo}});
             }
-            db.ayar_kaydet(QStringLiteral("master_password"), hash_password(password), firma_id);
-            db.ayar_kaydet(QStringLiteral("dark_mode"), QStringLiteral("0"), firma_id);
-            db.ayar_kaydet(QStringLiteral("auto_backup"), QStringLiteral("1"), firma_id);
-            db.ayar_kaydet(QStringLiteral("recovery_phrase"), QString::fromUtf8(DEFAULT_RECOVERY_PHRASE), firma_id);
+            db.ayar_kaydet(settings_key::kMasterPassword, hash_password(password), firma_id);
+            db.ayar_kaydet(settings_key::kDarkMode, settings_value::kOff, firma_id);
+            db.ayar_kaydet(settings_key::kAutoBackup, settings_value::kOn, firma_id);
+            db.ayar_kaydet(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
             db.kurulum_tamamla();
         });
     } catch (const std::exception& failure) {

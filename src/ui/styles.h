@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QString>
 
 // The two application-wide looks. Both sheets have the same selectors in the same order and the same
 // sizes; they differ in colours only (and the light sheet alone draws the combo-box arrow).
-extern const char LIGHT_THEME[];
-extern const char DARK_THEME[];
+extern const QByteArray LIGHT_THEME;
+extern const QByteArray DARK_THEME;
 
 // The sheet of the dark look when dark_mode is true, of the light look otherwise.
 QString get_theme_stylesheet(bool dark_mode = false);

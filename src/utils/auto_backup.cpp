@@ -1,6 +1,7 @@
 #include "utils/auto_backup.h"
 
 #include "database/db_manager.h"
+#include "database/settings_keys.h"
 #include "utils/backup_manager.h"
 
 #include <QDir>
@@ -57,12 +58,13 @@ Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now) {
     Result result;
     int days = 7;
     try {
-        if (db.ayar_getir(QStringLiteral("auto_backup")).value_or(QStringLiteral("1")) != QStringLiteral("1")) {
+        if (db.ayar_getir(settings_key::kAutoBackup).value_or(settings_value::kOn) != settings_value::kOn) {
             return result;
         }
         bool numeric = false;
-        const int index =
-            db.ayar_getir(QStringLiteral("backup_interval")).value_or(QStringLiteral("2")).toInt(&numeric);
+        const int index = db.ayar_getir(settings_key::kBackupInterval)
+                              .value_or(settings_value::kDefaultBackupInterval)
+                              .toInt(&numeric);
         days = interval_days(numeric ? index : 2);
     } catch (const std::exception& failure) {
         result.status = Result::Status::Failed;

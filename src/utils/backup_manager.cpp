@@ -15,6 +15,11 @@ namespace {
 
 const QString kBackupPrefix = QStringLiteral("kuvelta_backup_");
 const QString kBackupSuffix = QStringLiteral(".db");
+const QString kSafetyPrefix = QStringLiteral("temp_backup_");
+const QString kRestorePrefix = QStringLiteral("temp_restore_");
+// A backup is written under this suffix and renamed once whole, so a killed copy is never taken for one.
+const QString kPartSuffix = QStringLiteral(".part");
+const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 const QStringList kLedgerTables = {QStringLiteral("firmalar"), QStringLiteral("cariler"), QStringLiteral("hareketler"),
                                    QStringLiteral("ayarlar"), QStringLiteral("hareketler_arsiv")};
 
@@ -74,14 +79,8 @@ bool uses_wal(const QString& path) {
     return header.size() == 20 && (header.at(18) == 2 || header.at(19) == 2);
 }
 
-// The file's own mode bits. The *User flags describe the current user's access (root may write
-// anything) and would be written back as owner bits.
-QFile::Permissions mode_bits(const QFileInfo& info) {
-    return info.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
-}
-
-// The target gets the source's times and permission bits. The times go first, through a read-only
-// handle: a read-only source (a backup the operator protected) makes the target read-only as well.
+// The target gets the source's times and is readable by its owner only, whatever the source's bits:
+// every copy holds the whole ledger. The times go first, through a read-only handle.
 void copy_metadata(const QString& source, const QString& target) {
     const QFileInfo info(source);
     const QDateTime modified = info.lastModified();
@@ -93,7 +92,7 @@ void copy_metadata(const QString& source, const QString& target) {
             QStringLiteral("Dosya zamanları aktarılamadı: %1").arg(file.errorString()).toStdString());
     }
     file.close();
-    if (!file.setPermissions(mode_bits(info))) {
+    if (!file.setPermissions(kOwnerOnly)) {
         throw std::runtime_error(QStringLiteral("İzinler aktarılamadı: %1").arg(file.errorString()).toStdString());
     }
 }
@@ -115,6 +114,16 @@ void copy_file(const QString& source, const QString& target) {
     }
     copy_metadata(source, target);
 }
+
+// Removes the file when it goes out of scope, however the scope is left.
+struct RemoveOnExit {
+    QString path;
+    ~RemoveOnExit() {
+        if (!path.isEmpty()) {
+            QFile::remove(path);
+        }
+    }
+};
 
 QString first_row(sqlite3* handle, const char* sql, QString* error, const QByteArray& parameter = {}) {
     sqlite3_stmt* raw = nullptr;
@@ -171,6 +180,27 @@ QString check_ledger_file(const QString& path) {
     return {};
 }
 
+// Why the ledger must not be copied as a backup, or empty when it is sound.
+QString check_sound(const QString& path) {
+    Connection connection;
+    try {
+        open_connection(connection, path, SQLITE_OPEN_READONLY);
+    } catch (const std::exception& e) {
+        return QStringLiteral("Veritabanı açılamadı: ") + QString::fromUtf8(e.what());
+    }
+    QString error;
+    const QString check = first_row(connection.handle, "PRAGMA quick_check", &error);
+    if (!error.isEmpty()) {
+        return QStringLiteral("Veritabanı okunamadı: ") + error;
+    }
+    if (check != QLatin1String("ok")) {
+        return QStringLiteral("Veritabanı dosyası hasarlı (%1); bozuk bir kopya yedek sayılmaz. Son sağlam yedeği "
+                              "geri yükleyin.")
+            .arg(check);
+    }
+    return {};
+}
+
 } // namespace
 
 BackupManager::BackupManager(const QString& db_path)
@@ -180,8 +210,11 @@ BackupManager::BackupManager(const QString& db_path)
 }
 
 bool BackupManager::ensure_backup_dir(QString* error) const {
-    if (QFileInfo(backup_dir_).isDir() ||
-        QDir(QFileInfo(backup_dir_).absolutePath()).mkdir(QStringLiteral("backups"))) {
+    if (QFileInfo(backup_dir_).isDir()) {
+        return true;
+    }
+    if (QDir(QFileInfo(backup_dir_).absolutePath()).mkdir(QStringLiteral("backups"))) {
+        QFile::setPermissions(backup_dir_, kOwnerOnly | QFile::ExeOwner);
         return true;
     }
     if (error) {
@@ -196,8 +229,20 @@ std::pair<bool, QString> BackupManager::yedek_al() {
         if (!ensure_backup_dir(&error)) {
             throw std::runtime_error(error.toStdString());
         }
+        const QString problem = check_sound(db_path_);
+        if (!problem.isEmpty()) {
+            throw std::runtime_error(problem.toStdString());
+        }
         const QString target = QDir(backup_dir_).filePath(kBackupPrefix + time_stamp() + kBackupSuffix);
-        copy_file(db_path_, target);
+        RemoveOnExit part{target + kPartSuffix};
+        copy_file(db_path_, part.path);
+        if (QFileInfo::exists(target) && !QFile::remove(target)) {
+            throw std::runtime_error(QStringLiteral("Hedef dosya silinemedi: %1").arg(target).toStdString());
+        }
+        if (!QFile::rename(part.path, target)) {
+            throw std::runtime_error(QStringLiteral("Yedek dosyası yazılamadı: %1").arg(target).toStdString());
+        }
+        part.path.clear();
         return {true, target};
     } catch (const std::exception& e) {
         return {false, QStringLiteral("Yedekleme hatası: ") + QString::fromUtf8(e.what())};
@@ -221,30 +266,65 @@ std::pair<bool, QString> BackupManager::geri_yukle(const QString& backup_path) {
         if (!problem.isEmpty()) {
             throw std::runtime_error(problem.toStdString());
         }
+        const QDir data_dir = QFileInfo(db_path_).absoluteDir();
+        const QString stamp = time_stamp();
 
-        const QString safety =
-            QFileInfo(db_path_).absoluteDir().filePath(QStringLiteral("temp_backup_") + time_stamp() + kBackupSuffix);
-        copy_file(db_path_, safety);
-
-        // From here a failure leaves the safety copy beside the ledger: it holds the ledger as it was.
-        sqlite_copy(backup_path, db_path_, SQLITE_OPEN_READWRITE);
-        // A backup made by an earlier version lacks what this one keeps beside the ledger (the account
-        // totals among them): the restored file gets this version's schema before anything reads it.
-        DatabaseManager::apply_schema_to(db_path_);
-        copy_metadata(backup_path, db_path_);
-        // A backup the operator write-protected must not leave the ledger itself read-only: the next
-        // start could not open it.
-        if (!QFile::setPermissions(db_path_, mode_bits(QFileInfo(db_path_)) | QFile::WriteOwner)) {
-            throw std::runtime_error(QStringLiteral("İzinler aktarılamadı: %1").arg(db_path_).toStdString());
+        // Everything that can fail on the backup's content happens on a private copy first: checked,
+        // given this version's schema and fresh account totals. The ledger is untouched until it is whole.
+        RemoveOnExit prepared{data_dir.filePath(kRestorePrefix + stamp + kBackupSuffix)};
+        copy_file(backup_path, prepared.path);
+        try {
+            DatabaseManager::prepare_restored_copy(prepared.path);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(
+                QStringLiteral("Yedek bu sürüme uyarlanamadı: %1").arg(QString::fromUtf8(e.what())).toStdString());
         }
 
-        if (!QFile::remove(safety)) {
-            throw std::runtime_error(QStringLiteral("Geçici yedek silinemedi: %1").arg(safety).toStdString());
+        RemoveOnExit safety{data_dir.filePath(kSafetyPrefix + stamp + kBackupSuffix)};
+        copy_file(db_path_, safety.path);
+        try {
+            sqlite_copy(prepared.path, db_path_, SQLITE_OPEN_READWRITE);
+            copy_metadata(backup_path, db_path_);
+        } catch (const std::exception& e) {
+            // The online copy is one transaction, so this is for a failure after it: the ledger gets
+            // its earlier content back before the failure is reported.
+            try {
+                sqlite_copy(safety.path, db_path_, SQLITE_OPEN_READWRITE);
+            } catch (const std::exception& back) {
+                const QString kept = safety.path;
+                safety.path.clear();
+                throw std::runtime_error(QStringLiteral("%1. Önceki veritabanı geri konulamadı (%2); önceki hali "
+                                                        "şu dosyada duruyor: %3")
+                                             .arg(QString::fromUtf8(e.what()), QString::fromUtf8(back.what()),
+                                                  QDir::toNativeSeparators(kept))
+                                             .toStdString());
+            }
+            throw;
         }
         return {true, QStringLiteral("Veritabanı başarıyla geri yüklendi")};
     } catch (const std::exception& e) {
         return {false, QStringLiteral("Geri yükleme hatası: ") + QString::fromUtf8(e.what())};
     }
+}
+
+QStringList BackupManager::remove_leftovers(const QString& data_folder) {
+    QStringList removed;
+    const QDir dir(data_folder);
+    for (const QString& name : dir.entryList(
+             {kSafetyPrefix + QLatin1Char('*') + kBackupSuffix, kRestorePrefix + QLatin1Char('*') + kBackupSuffix},
+             QDir::Files | QDir::Hidden)) {
+        if (QFile::remove(dir.filePath(name))) {
+            removed << name;
+        }
+    }
+    const QDir backups(dir.filePath(QStringLiteral("backups")));
+    for (const QString& name :
+         backups.entryList({kBackupPrefix + QLatin1Char('*') + kPartSuffix}, QDir::Files | QDir::Hidden)) {
+        if (QFile::remove(backups.filePath(name))) {
+            removed << QStringLiteral("backups/") + name;
+        }
+    }
+    return removed;
 }
 
 QList<QVariantMap> BackupManager::yedek_listele() const {

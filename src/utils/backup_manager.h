@@ -16,7 +16,8 @@ public:
 
     // (true, full path of the new backup) or (false, "Yedekleme hatası: ...").
     std::pair<bool, QString> yedek_al();
-    // Replaces the ledger's content with a checked backup; (false, "Geri yükleme hatası: ...") touches nothing.
+    // Replaces the ledger's content with a checked and upgraded copy of a backup; on
+    // (false, "Geri yükleme hatası: ...") the ledger holds what it held before.
     std::pair<bool, QString> geri_yukle(const QString& backup_path);
     // dosya_adi, yol, boyut, tarih of every backup, newest name first.
     QList<QVariantMap> yedek_listele() const;
@@ -26,6 +27,11 @@ public:
     static bool otomatik_yedekleme_gerekli_mi(const std::optional<QDateTime>& son_yedek_tarihi = std::nullopt);
 
     QString backup_dir() const { return backup_dir_; }
+
+    // What a killed backup or restore left in the data folder: safety copies, prepared copies and
+    // half-written backups. The ledger is whole either way (each copy into it is one transaction).
+    // Call only while holding the data folder (after DatabaseManager::instance()). Returns the names.
+    static QStringList remove_leftovers(const QString& data_folder);
 
 private:
     bool ensure_backup_dir(QString* error) const;

@@ -267,8 +267,8 @@ void send_quit(CURL* curl) {
 
 } // namespace
 
-EmailSender::EmailSender(const QString& smtp_server, int smtp_port, const QString& username, const QString& password)
-    : smtp_server(smtp_server), smtp_port(smtp_port), username(username), password(password) {}
+EmailSender::EmailSender(const QString& host, int port, const QString& user, const QString& secret)
+    : smtp_server(host), smtp_port(port), username(user), password(secret) {}
 
 QStringList EmailSender::recipient_addresses(const QString& to_email) {
     static const QRegularExpression separators(QStringLiteral("[,;]"));

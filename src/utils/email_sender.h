@@ -10,7 +10,7 @@
 // verified. Never throws: every outcome is a (success, Turkish message) pair. Stores nothing.
 class EmailSender final {
 public:
-    EmailSender(const QString& smtp_server, int smtp_port, const QString& username, const QString& password);
+    EmailSender(const QString& host, int port, const QString& user, const QString& secret);
 
     std::pair<bool, QString> send_email(const QString& to_email, const QString& subject, const QString& body,
                                         const QString& attachment_path = QString(),

@@ -2,10 +2,6 @@
 
 #include <QString>
 
-// The recovery phrase a new ledger starts with. It is stored as a setting (the operator may change it
-// there); the login only ever compares against the stored value.
-inline constexpr char DEFAULT_RECOVERY_PHRASE[] = "lumarix";
-
 // The stored form of the master password: SHA-256 of its UTF-8 bytes as 64 lowercase hex digits.
 QString hash_password(const QString& password);
 

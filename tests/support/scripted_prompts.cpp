@@ -2,15 +2,25 @@
 
 #include <QtTest>
 
-ScriptedPrompts::ScriptedPrompts() { prompts::set_responder(this); }
+ScriptedPrompts::ScriptedPrompts() {
+    prompts::set_responder(this);
+}
 
-ScriptedPrompts::~ScriptedPrompts() { prompts::set_responder(nullptr); }
+ScriptedPrompts::~ScriptedPrompts() {
+    prompts::set_responder(nullptr);
+}
 
-void ScriptedPrompts::answer_button(QMessageBox::StandardButton button) { script_.push_back({button, std::nullopt}); }
+void ScriptedPrompts::answer_button(QMessageBox::StandardButton button) {
+    script_.push_back({button, std::nullopt});
+}
 
-void ScriptedPrompts::answer_value(const QString& value) { script_.push_back({QMessageBox::Ok, value}); }
+void ScriptedPrompts::answer_value(const QString& value) {
+    script_.push_back({QMessageBox::Ok, value});
+}
 
-void ScriptedPrompts::answer_cancel() { script_.push_back({QMessageBox::Cancel, std::nullopt}); }
+void ScriptedPrompts::answer_cancel() {
+    script_.push_back({QMessageBox::Cancel, std::nullopt});
+}
 
 const prompts::Prompt& ScriptedPrompts::last() const {
     static const prompts::Prompt none;

@@ -24,4 +24,6 @@ QString TempHome::data_folder() const {
 #endif
 }
 
-QString TempHome::db_path() const { return QDir(data_folder()).filePath(QStringLiteral("kuvelta.db")); }
+QString TempHome::db_path() const {
+    return QDir(data_folder()).filePath(QStringLiteral("kuvelta.db"));
+}
