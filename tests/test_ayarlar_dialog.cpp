@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -261,7 +263,20 @@ private slots:
             sheet_at_box_time = qApp->styleSheet();
             button(modal, QStringLiteral("Kaydet"))->click();
         });
-        window.ayarlar_ac();
+        // Through the menu, as the operator opens it.
+        QMenu* menu = nullptr;
+        for (QAction* entry : window.menuBar()->actions()) {
+            if (entry->text() == QStringLiteral("Ayarlar")) {
+                menu = entry->menu();
+            }
+        }
+        QVERIFY(menu);
+        const QList<QAction*> entries = menu->actions();
+        QVERIFY(entries.size() >= 3);
+        QCOMPARE(entries.at(0)->text(), QStringLiteral("⚙ Genel Ayarlar"));
+        QVERIFY(entries.at(1)->isSeparator());
+        QCOMPARE(entries.at(2)->text(), QStringLiteral("🔄 Yıl Sonu Devir İşlemi"));
+        entries.at(0)->trigger();
         QCOMPARE(prompts.last().text, QStringLiteral("Ayarlar kaydedildi!"));
         QCOMPARE(sheet_at_box_time, get_theme_stylesheet(false));
         QCOMPARE(sheet_when_closed, get_theme_stylesheet(true));
