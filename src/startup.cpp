@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "database/settings_keys.h"
+#include "ui/accessibility.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"
 #include "ui/prompts.h"
@@ -54,6 +55,7 @@ void take_automatic_backup(DatabaseManager& db) {
 
 int run_startup() {
     install_qt_translation();
+    install_accessible_names();
     try {
         DatabaseManager& db = DatabaseManager::instance();
         // Held by this program now, so nothing here belongs to a copy still running.

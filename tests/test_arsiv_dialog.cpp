@@ -62,44 +62,6 @@ void record_next_window(Seen* seen) {
 class ArsivDialogTest final : public QObject {
     Q_OBJECT
 private slots:
-    void date_display_data() {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "2024-03-05"
-                               << "05.03.2024";
-        QTest::newRow("one-digit month and day") << "2024-3-5"
-                                                 << "05.03.2024";
-        QTest::newRow("leap day") << "2024-02-29"
-                                  << "29.02.2024";
-        QTest::newRow("time after the day") << "2024-03-05 10:30:00"
-                                            << "2024-03-05 10:30:00";
-        QTest::newRow("T time") << "2024-03-05T10:30"
-                                << "2024-03-05T10:30";
-        QTest::newRow("other separator") << "2024/03/05"
-                                         << "2024/03/05";
-        QTest::newRow("impossible") << "2023-02-29"
-                                    << "2023-02-29";
-        QTest::newRow("month 13") << "2024-13-01"
-                                  << "2024-13-01";
-        QTest::newRow("two-digit year") << "24-03-05"
-                                        << "24-03-05";
-        QTest::newRow("three-digit day") << "2024-03-005"
-                                         << "2024-03-005";
-        QTest::newRow("leading blank") << " 2024-03-05"
-                                       << " 2024-03-05";
-        QTest::newRow("trailing newline") << "2024-03-05\n"
-                                          << "2024-03-05\n";
-        QTest::newRow("non-ASCII digits") << "٢٠٢٤-03-05"
-                                          << "٢٠٢٤-03-05";
-        QTest::newRow("empty") << ""
-                               << "";
-    }
-    void date_display() {
-        QFETCH(QString, stored);
-        QFETCH(QString, shown);
-        QCOMPARE(ArsivHareketDialog::tarih_goster(stored), shown);
-    }
-
     void viewer_shows_the_period() {
         Fixture f;
         f.archive(QStringLiteral("2023"), QStringLiteral("2023-05-01"), QStringLiteral("BORC"), 1234.5,

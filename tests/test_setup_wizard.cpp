@@ -5,6 +5,7 @@
 #include "ui/styles.h"
 #include "utils/security.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -489,9 +490,15 @@ private slots:
         QTest::mouseClick(w.button(QStringLiteral("Logo Yükle")), Qt::LeftButton);
         QCOMPARE(w.preview()->text(), QStringLiteral("Logo yüklenmedi"));
         QCOMPARE(w.preview()->styleSheet(), QStringLiteral("border: 2px dashed #ced4da; border-radius: 8px;"));
+        // A screen reader hears what the preview shows.
+        const auto announced = [&] {
+            return QAccessible::queryAccessibleInterface(w.preview())->text(QAccessible::Name);
+        };
+        QCOMPARE(announced(), QStringLiteral("Logo yüklenmedi"));
 
         w.choose_logo(good);
         w.choose_logo(bad);
+        QCOMPARE(announced(), QStringLiteral("Yüklenen logo: iyi.png"));
         QCOMPARE(w.prompts.last().kind, prompts::Kind::Warning);
         QCOMPARE(w.prompts.last().title, QStringLiteral("Hata"));
         QVERIFY(w.prompts.last().text.startsWith(QStringLiteral("Logo yüklenirken hata: ")));

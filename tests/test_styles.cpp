@@ -1,8 +1,11 @@
 #include "ui/styles.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextEdit>
@@ -46,6 +49,18 @@ QStringList sizes(const QString& property, const QString& value) {
     return found;
 }
 
+// A desktop whose style puts stock icons on dialog buttons, as the X11 desktops do.
+class IconButtonsStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
 QColor fill_colour(QWidget& widget) {
     const QImage image = widget.grab().toImage();
     return image.pixelColor(6, image.height() / 2);
@@ -67,7 +82,7 @@ private slots:
     void looks_share_their_structure() {
         const QList<Rule> light = parse(QString::fromUtf8(LIGHT_THEME));
         QList<Rule> dark = parse(QString::fromUtf8(DARK_THEME));
-        QCOMPARE(light.size(), 48);
+        QCOMPARE(light.size(), 51);
         QStringList light_selectors;
         for (const Rule& rule : light) {
             light_selectors.append(rule.selector);
@@ -117,6 +132,21 @@ private slots:
         }
         QCOMPARE(placeholder_color(false), QColor(QStringLiteral("#a0aec0")));
         QCOMPARE(placeholder_color(true), QColor(QStringLiteral("#718096")));
+    }
+
+    // Stock icons sat pressed against the button texts ("Tamam"); both looks keep dialog buttons text only.
+    void dialog_buttons_have_no_stock_icons() {
+        QApplication::setStyle(new IconButtonsStyle);
+        for (const bool dark : {false, true}) {
+            apply_theme(dark);
+            QMessageBox box(QMessageBox::Question, QStringLiteral("Onay"), QStringLiteral("Silinsin mi?"),
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+            const QList<QAbstractButton*> buttons = box.buttons();
+            QCOMPARE(buttons.size(), 3);
+            for (const QAbstractButton* button : buttons) {
+                QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
+            }
+        }
     }
 
     void buttons_take_their_look_by_name() {

@@ -10,8 +10,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -22,11 +20,7 @@ static void init_schema_resource() {
 
 namespace {
 
-// A failure with SQLite's (or the file system's) own message; public operations add their prefix.
-struct SqliteFailure final : std::runtime_error {
-    explicit SqliteFailure(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromUtf8(what()); }
-};
+using SqliteFailure = sqlite::Failure;
 
 const QString kStartupPrefix = QStringLiteral("Veritabanı başlatma hatası: ");
 const QString kQueryPrefix = QStringLiteral("Sorgu hatası: ");
@@ -209,180 +203,6 @@ QVariant optional_id(std::optional<qint64> id) {
 
 DatabaseError::DatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
-// A prepared statement kept for the life of the connection, with its column names read once.
-class DatabaseManager::Statement final {
-public:
-    Statement(sqlite3* db, const QString& sql) : db_(db) {
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
-            SQLITE_OK) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-            sqlite3_finalize(stmt_);
-            throw SqliteFailure(message);
-        }
-        const int count = sqlite3_column_count(stmt_);
-        for (int i = 0; i < count; ++i) {
-            names_.append(QString::fromUtf8(sqlite3_column_name(stmt_, i)));
-        }
-        for (int i = 0; i < count; ++i) {
-            prototype_.insert(names_[i], QVariant());
-        }
-        // The map's key order, as column positions (a repeated name keeps its last column, as an insert would).
-        for (auto it = prototype_.cbegin(); it != prototype_.cend(); ++it) {
-            sorted_columns_.push_back(int(names_.lastIndexOf(it.key())));
-        }
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void bind(const QVariantList& params) {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-        for (int i = 0; i < params.size(); ++i) {
-            check(bind_one(i + 1, params[i]));
-        }
-    }
-
-    RowList fetch_all() {
-        RowList rows;
-        // The same statement tends to return about as many rows as last time (the account list on
-        // every keystroke): reserving that many saves the list's regrowth.
-        rows.reserve(last_count_);
-        int rc;
-        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
-            rows.append(current_row());
-        }
-        finish(rc);
-        last_count_ = rows.size();
-        return rows;
-    }
-
-    // The rows as one set: names shared, values in one array.
-    RowSet fetch_set() {
-        RowSet::Builder rows(names_, last_count_, last_bytes_);
-        const int count = int(names_.size());
-        qsizetype found = 0;
-        int rc;
-        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
-            ++found;
-            for (int i = 0; i < count; ++i) {
-                switch (sqlite3_column_type(stmt_, i)) {
-                case SQLITE_INTEGER:
-                    rows.add_integer(sqlite3_column_int64(stmt_, i));
-                    break;
-                case SQLITE_FLOAT:
-                    rows.add_real(sqlite3_column_double(stmt_, i));
-                    break;
-                case SQLITE_TEXT: {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-                    rows.add_text(text, sqlite3_column_bytes(stmt_, i));
-                    break;
-                }
-                case SQLITE_BLOB: {
-                    const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
-                    rows.add_blob(blob, sqlite3_column_bytes(stmt_, i));
-                    break;
-                }
-                default:
-                    rows.add_null();
-                    break;
-                }
-            }
-        }
-        finish(rc);
-        last_count_ = found;
-        last_bytes_ = rows.bytes_used();
-        return rows.finish();
-    }
-
-    void run() {
-        const int rc = sqlite3_step(stmt_);
-        finish(rc == SQLITE_ROW ? SQLITE_DONE : rc);
-    }
-
-private:
-    int bind_one(int index, const QVariant& value) {
-        if (value.isNull()) {
-            return sqlite3_bind_null(stmt_, index);
-        }
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            return sqlite3_bind_int64(stmt_, index, value.toLongLong());
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return sqlite3_bind_double(stmt_, index, value.toDouble());
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            return sqlite3_bind_blob(stmt_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        }
-        default: {
-            const QByteArray text = value.toString().toUtf8();
-            return sqlite3_bind_text(stmt_, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-        }
-    }
-
-    QVariant column_value(int i) const {
-        switch (sqlite3_column_type(stmt_, i)) {
-        case SQLITE_INTEGER:
-            return QVariant(qint64(sqlite3_column_int64(stmt_, i)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(stmt_, i));
-        case SQLITE_TEXT:
-            return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
-                                              sqlite3_column_bytes(stmt_, i)));
-        case SQLITE_BLOB:
-            return QVariant(
-                QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, i)), sqlite3_column_bytes(stmt_, i)));
-        default:
-            return QVariant();
-        }
-    }
-
-    // Each row starts as a copy of a row with every column name and no values: cloning that tree is
-    // cheaper than inserting the names one by one, and the values then go in by position.
-    RowMap current_row() const {
-        RowMap row = prototype_;
-        auto slot = row.begin();
-        for (int i : sorted_columns_) {
-            *slot = column_value(i);
-            ++slot;
-        }
-        return row;
-    }
-
-    void check(int rc) {
-        if (rc != SQLITE_OK) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
-            sqlite3_reset(stmt_);
-            throw SqliteFailure(message);
-        }
-    }
-
-    // Resets the statement so it holds no lock between calls; throws when the step failed.
-    void finish(int rc) {
-        const QString message = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(db_));
-        sqlite3_reset(stmt_);
-        if (rc != SQLITE_DONE) {
-            throw SqliteFailure(message);
-        }
-    }
-
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-    QStringList names_;
-    RowMap prototype_;
-    std::vector<int> sorted_columns_;
-    qsizetype last_count_ = 0;
-    qsizetype last_bytes_ = 0;
-};
-
 std::unique_ptr<DatabaseManager> DatabaseManager::shared_;
 
 DatabaseManager& DatabaseManager::instance() {
@@ -417,11 +237,9 @@ void DatabaseManager::close() {
 
 DatabaseManager::DatabaseManager() = default;
 
+// The statements go before the connection they belong to.
 DatabaseManager::~DatabaseManager() {
     statements_.clear();
-    if (db_) {
-        sqlite3_close_v2(db_);
-    }
 }
 
 QString DatabaseManager::data_folder() {
@@ -479,13 +297,8 @@ void DatabaseManager::open(const QString& path, OpenMode mode) {
         if (QFileInfo(path).isFile()) {
             restrict_to_owner(path, false);
         }
-        const QByteArray utf8 = QDir::toNativeSeparators(path).toUtf8();
-        if (sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-            SQLITE_OK) {
-            throw SqliteFailure(db_ ? QString::fromUtf8(sqlite3_errmsg(db_))
-                                    : QStringLiteral("Veritabanı dosyası açılamadı: ") + path);
-        }
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        connection_.open(path, sqlite::Connection::Mode::ReadWrite);
+        connection_.set_busy_timeout(kBusyTimeoutMs);
         check_ledger(path);
         if (mode == OpenMode::RestoreCopy) {
             // A backup may come from anywhere: our triggers, view and totals are made afresh from this
@@ -572,36 +385,38 @@ void DatabaseManager::rebuild_account_totals() {
     run_script(QString::fromUtf8(kRebuildTotals));
 }
 
-DatabaseManager::Statement& DatabaseManager::prepare(const QString& query) {
+sqlite::Statement& DatabaseManager::prepare(const QString& query) {
     auto found = statements_.find(query);
     if (found == statements_.end()) {
-        found = statements_.emplace(query, std::make_unique<Statement>(db_, query)).first;
+        found = statements_
+                    .emplace(query, std::make_unique<sqlite::Statement>(connection_, query,
+                                                                        sqlite::Statement::Use::Persistent))
+                    .first;
     }
     return *found->second;
 }
 
 RowList DatabaseManager::run_query(const QString& query, const QVariantList& params) {
-    Statement& statement = prepare(query);
+    sqlite::Statement& statement = prepare(query);
     statement.bind(params);
     return statement.fetch_all();
 }
 
 qint64 DatabaseManager::run_update(const QString& query, const QVariantList& params) {
-    Statement& statement = prepare(query);
+    sqlite::Statement& statement = prepare(query);
     statement.bind(params);
     statement.run();
-    return sqlite3_last_insert_rowid(db_);
+    return connection_.last_insert_id();
 }
 
 void DatabaseManager::run_script(const QString& script) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, script.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
-        sqlite3_free(error);
-        if (transaction_depth_ == 0 && !sqlite3_get_autocommit(db_)) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    try {
+        connection_.execute(script);
+    } catch (const SqliteFailure&) {
+        if (transaction_depth_ == 0) {
+            connection_.rollback();
         }
-        throw SqliteFailure(message);
+        throw;
     }
 }
 
@@ -615,7 +430,7 @@ RowList DatabaseManager::execute_query(const QString& query, const QVariantList&
 
 RowSet DatabaseManager::query_rows(const QString& query, const QVariantList& params) {
     try {
-        Statement& statement = prepare(query);
+        sqlite::Statement& statement = prepare(query);
         statement.bind(params);
         return statement.fetch_set();
     } catch (const SqliteFailure& failure) {
@@ -627,8 +442,8 @@ qint64 DatabaseManager::execute_update(const QString& query, const QVariantList&
     try {
         return run_update(query, params);
     } catch (const SqliteFailure& failure) {
-        if (transaction_depth_ == 0 && !sqlite3_get_autocommit(db_)) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (transaction_depth_ == 0) {
+            connection_.rollback();
         }
         throw DatabaseError(kUpdatePrefix + failure.message());
     }
@@ -651,9 +466,7 @@ void DatabaseManager::in_transaction(const std::function<void()>& fn) {
         --transaction_depth_;
     } catch (...) {
         --transaction_depth_;
-        if (!sqlite3_get_autocommit(db_)) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
+        connection_.rollback();
         try {
             throw;
         } catch (const SqliteFailure& failure) {
@@ -663,7 +476,7 @@ void DatabaseManager::in_transaction(const std::function<void()>& fn) {
 }
 
 void DatabaseManager::require_change(const QString& missing) {
-    if (sqlite3_changes(db_) == 0) {
+    if (connection_.changes() == 0) {
         throw DatabaseError(kUpdatePrefix + missing);
     }
 }
@@ -823,20 +636,27 @@ void DatabaseManager::hareket_sil(qint64 hareket_id) {
 namespace {
 
 // Overwrites deleted content with zeros while it lives.
-struct SecureDelete {
-    explicit SecureDelete(sqlite3* db) : db_(db) {
-        if (db_) {
-            sqlite3_exec(db_, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr);
+class SecureDelete final {
+public:
+    explicit SecureDelete(sqlite::Connection* connection) : connection_(connection) {
+        if (connection_) {
+            connection_->execute(QStringLiteral("PRAGMA secure_delete = ON"));
         }
     }
     ~SecureDelete() {
-        if (db_) {
-            sqlite3_exec(db_, "PRAGMA secure_delete = OFF", nullptr, nullptr, nullptr);
+        try {
+            if (connection_) {
+                connection_->execute(QStringLiteral("PRAGMA secure_delete = OFF"));
+            }
+        } catch (const std::exception&) {
+            // Only a slower delete later on; nothing to report.
         }
     }
     SecureDelete(const SecureDelete&) = delete;
     SecureDelete& operator=(const SecureDelete&) = delete;
-    sqlite3* db_;
+
+private:
+    sqlite::Connection* connection_;
 };
 
 } // namespace
@@ -847,8 +667,14 @@ void DatabaseManager::set_credential_store(std::shared_ptr<CredentialStore> stor
 
 CredentialStore& DatabaseManager::credential_store() {
     if (!credential_store_) {
-        const char* file = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
-        const QString folder = file && *file ? QFileInfo(QString::fromUtf8(file)).absolutePath() : data_folder();
+        // Beside the ledger this connection has open.
+        QString folder = data_folder();
+        for (const RowMap& row : execute_query(QStringLiteral("PRAGMA database_list"))) {
+            const QString file = row.value(QStringLiteral("file")).toString();
+            if (row.value(QStringLiteral("name")).toString() == QStringLiteral("main") && !file.isEmpty()) {
+                folder = QFileInfo(file).absolutePath();
+            }
+        }
         credential_store_ = std::make_shared<SystemCredentialStore>(folder);
     }
     return *credential_store_;
@@ -868,7 +694,7 @@ void DatabaseManager::ayar_kaydet(const QString& anahtar, const QString& deger, 
     const bool exists = !execute_query(QStringLiteral("SELECT id FROM ayarlar WHERE anahtar = ?"), {anahtar}).isEmpty();
     if (exists) {
         // A password an earlier version kept in the row must not linger in the page's free space.
-        const SecureDelete wipe(secret ? db_ : nullptr);
+        const SecureDelete wipe(secret ? &connection_ : nullptr);
         execute_update(QStringLiteral("UPDATE ayarlar SET deger = ?, firma_id = ? WHERE anahtar = ?"),
                        {row_value, optional_id(firma_id), anahtar});
     } else {
@@ -981,7 +807,7 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
         qint64 cari_id;
         double bakiye;
     };
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = format::stored_date(QDate::currentDate());
     const QString aciklama = donem_yili + QStringLiteral(" Yılı Devir Bakiyesi");
     // Only a transaction this call began is rolled back: a failed BEGIN leaves the caller's own alone.
     bool begun = false;
@@ -1027,9 +853,7 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
     } catch (const std::exception& failure) {
         if (begun) {
             --transaction_depth_;
-            if (!sqlite3_get_autocommit(db_)) {
-                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            }
+            connection_.rollback();
         }
         throw DatabaseError(kCarryOverPrefix + QString::fromUtf8(failure.what()));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/row_set.h"
+#include "database/sqlite.h"
 
 #include <QList>
 #include <QString>
@@ -14,8 +15,6 @@
 #include <unordered_map>
 
 class QLockFile;
-struct sqlite3;
-struct sqlite3_stmt;
 class CredentialStore;
 
 // Every failure of the data layer; what() is the UTF-8 message with its Turkish prefix.
@@ -30,9 +29,6 @@ class AlreadyRunningError final : public DatabaseError {
 public:
     using DatabaseError::DatabaseError;
 };
-
-using RowMap = QVariantMap;
-using RowList = QList<QVariantMap>;
 
 // The one shared access to the ledger file: one connection, prepared statements cached and reused.
 class DatabaseManager final {
@@ -51,8 +47,10 @@ public:
     static QString _get_db_path();
     // The folder that holds the database, the logos and the backups.
     static QString data_folder();
-    // Gives the file at db_path the program's schema (created when missing), as a start-up would, and
-    // closes it again. For tools that write a ledger file outside the data folder.
+    // Gives the file at db_path this version's schema (tables, indexes, triggers and the account totals,
+    // created where missing) on a connection of its own, as a start-up would, and closes it again. For a
+    // ledger file that did not come through instance(), such as a generated one. Throws DatabaseError
+    // ("Veritabanı başlatma hatası: ...").
     static void apply_schema_to(const QString& db_path);
     // Makes a private copy of a backup fit to replace the ledger: checked, our own triggers and totals
     // made afresh, this version's schema applied. Throws DatabaseError with the reason.
@@ -118,8 +116,7 @@ private:
     void apply_schema();
     void rebuild_account_totals();
 
-    class Statement;
-    Statement& prepare(const QString& query);
+    sqlite::Statement& prepare(const QString& query);
     // Runs one statement; throws the bare SQLite message (callers add their prefix).
     RowList run_query(const QString& query, const QVariantList& params);
     qint64 run_update(const QString& query, const QVariantList& params);
@@ -133,9 +130,9 @@ private:
     void require_change(const QString& missing);
     CredentialStore& credential_store();
 
-    sqlite3* db_ = nullptr;
+    sqlite::Connection connection_;
     int transaction_depth_ = 0;
-    std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
+    std::unordered_map<QString, std::unique_ptr<sqlite::Statement>> statements_;
     std::unique_ptr<QLockFile> lock_;
     std::shared_ptr<CredentialStore> credential_store_;
 

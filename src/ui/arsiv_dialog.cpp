@@ -4,12 +4,10 @@
 #include "ui/prompts.h"
 #include "utils/format.h"
 
-#include <QDate>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -20,17 +18,6 @@ ArsivHareketDialog::ArsivHareketDialog(qint64 account_id, const QString& period,
     setModal(true);
     setup_ui();
     load_data();
-}
-
-QString ArsivHareketDialog::tarih_goster(const QString& stored) {
-    // Four-digit year, one- or two-digit month and day, nothing after (not even a line end); ASCII digits.
-    static const QRegularExpression pattern(QStringLiteral("\\A([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})\\z"));
-    const QRegularExpressionMatch match = pattern.match(stored);
-    if (!match.hasMatch()) {
-        return stored;
-    }
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : stored;
 }
 
 void ArsivHareketDialog::setup_ui() {
@@ -77,7 +64,8 @@ void ArsivHareketDialog::load_data() {
         table->setRowCount(int(rows.size()));
         for (int i = 0; i < rows.size(); ++i) {
             const auto row = rows[i];
-            table->setItem(i, 0, new QTableWidgetItem(tarih_goster(row.value(QStringLiteral("tarih")).toString())));
+            table->setItem(i, 0,
+                           new QTableWidgetItem(format::display_date(row.value(QStringLiteral("tarih")).toString())));
 
             const QString kind = row.value(QStringLiteral("islem_turu")).toString();
             auto* kind_item = new QTableWidgetItem(kind);
@@ -95,6 +83,6 @@ void ArsivHareketDialog::load_data() {
         }
     } catch (const std::exception& e) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          QStringLiteral("Arşiv verileri yüklenemedi:\n") + QString::fromUtf8(e.what()));
+                          prompts::failure_text(QStringLiteral("Arşiv verileri yüklenemedi:"), e));
     }
 }

@@ -13,9 +13,6 @@ class ArsivHareketDialog final : public QDialog {
 public:
     ArsivHareketDialog(qint64 account_id, const QString& period, QWidget* parent = nullptr);
 
-    // "2024-03-05" as "05.03.2024"; any text that is not strictly such a date comes back unchanged.
-    static QString tarih_goster(const QString& stored);
-
 private:
     void setup_ui();
     void load_data();

@@ -5,10 +5,10 @@
 #include "database/settings_keys.h"
 #include "ui/prompts.h"
 #include "utils/backup_manager.h"
-#include "utils/company_logo.h"
 #include "utils/email_sender.h"
 #include "utils/password_rules.h"
 #include "utils/security.h"
+#include "utils/setup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -223,8 +223,7 @@ void AyarlarDialog::save_settings() {
             if (chosen.isEmpty()) {
                 db.firma_guncelle(require_firma_id(), {{QStringLiteral("logo_yolu"), QVariant()}});
             } else if (!same_file(chosen, current)) {
-                const auto [copied, logo] =
-                    store_company_logo(chosen, require_firma_id(), DatabaseManager::data_folder());
+                const auto [copied, logo] = copy_logo(require_firma_id(), chosen);
                 if (!copied) {
                     throw std::runtime_error(logo.toStdString());
                 }

@@ -25,10 +25,6 @@ namespace {
 
 const QString kButtonStyle = QStringLiteral("QPushButton { padding: 5px 10px; font-size: 9pt; }");
 
-QString error_text(const QString& lead, const std::exception& e) {
-    return lead + QLatin1Char('\n') + QString::fromUtf8(e.what());
-}
-
 // Sums of floating-point amounts can land a hair below zero; the label shows cents, so it judges cents.
 double in_cents(double value) {
     const double rounded = std::round(value * 100.0) / 100.0;
@@ -49,7 +45,8 @@ CariDetayDialog::CariDetayDialog(qint64 account_id, QWidget* parent)
         }
     } catch (const std::exception& e) {
         failed_ = true;
-        prompts::critical(parent, QStringLiteral("Hata"), error_text(QStringLiteral("Cari bilgileri yüklenemedi:"), e));
+        prompts::critical(parent, QStringLiteral("Hata"),
+                          prompts::failure_text(QStringLiteral("Cari bilgileri yüklenemedi:"), e));
     }
     if (failed_) {
         setResult(QDialog::Rejected);
@@ -113,6 +110,7 @@ void CariDetayDialog::setup_ui() {
 
     table = new FittedTableView(this);
     table->setObjectName(QStringLiteral("table"));
+    table->setAccessibleName(QStringLiteral("Hareket Geçmişi"));
     model = new HareketTableModel(table);
     table->setModel(model);
     table->setColumnHidden(HareketTableModel::Id, true);
@@ -178,7 +176,8 @@ void CariDetayDialog::load_hareketler() {
         const QHeaderView* header = table->horizontalHeader();
         model->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     } catch (const std::exception& e) {
-        prompts::critical(this, QStringLiteral("Hata"), error_text(QStringLiteral("Hareketler yüklenirken hata:"), e));
+        prompts::critical(this, QStringLiteral("Hata"),
+                          prompts::failure_text(QStringLiteral("Hareketler yüklenirken hata:"), e));
     }
 }
 
@@ -188,7 +187,8 @@ void CariDetayDialog::refresh() {
             cari = *found;
         }
     } catch (const std::exception& e) {
-        prompts::critical(this, QStringLiteral("Hata"), error_text(QStringLiteral("Cari bilgileri yüklenemedi:"), e));
+        prompts::critical(this, QStringLiteral("Hata"),
+                          prompts::failure_text(QStringLiteral("Cari bilgileri yüklenemedi:"), e));
     }
     load_hareketler();
     update_balance_labels();
@@ -228,7 +228,7 @@ void CariDetayDialog::edit_hareket(int row, int /*column*/) {
         run_hareket_dialog(hareket->value(QStringLiteral("islem_turu")).toString(), hareket_id);
     } catch (const std::exception& e) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          error_text(QStringLiteral("Düzenleme penceresi açılamadı:"), e));
+                          prompts::failure_text(QStringLiteral("Düzenleme penceresi açılamadı:"), e));
     }
 }
 
@@ -275,7 +275,8 @@ void CariDetayDialog::hareket_duzenle() {
         // Every row opens the form here, carry-over rows too; only the double click leads to the archive.
         run_hareket_dialog(hareket->value(QStringLiteral("islem_turu")).toString(), hareket_id);
     } catch (const std::exception& e) {
-        prompts::critical(this, QStringLiteral("Hata"), error_text(QStringLiteral("Hareket düzenleme hatası:"), e));
+        prompts::critical(this, QStringLiteral("Hata"),
+                          prompts::failure_text(QStringLiteral("Hareket düzenleme hatası:"), e));
     }
 }
 
@@ -295,6 +296,7 @@ void CariDetayDialog::hareket_sil() {
         prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("Hareket silindi!"));
         refresh();
     } catch (const std::exception& e) {
-        prompts::critical(this, QStringLiteral("Hata"), error_text(QStringLiteral("Hareket silinirken hata:"), e));
+        prompts::critical(this, QStringLiteral("Hata"),
+                          prompts::failure_text(QStringLiteral("Hareket silinirken hata:"), e));
     }
 }

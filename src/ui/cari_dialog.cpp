@@ -13,10 +13,6 @@
 
 namespace {
 
-QString error_text(const QString& lead, const std::exception& failure) {
-    return lead + QLatin1Char('\n') + QString::fromUtf8(failure.what());
-}
-
 QLineEdit* line_edit(const QString& placeholder) {
     auto* edit = new QLineEdit;
     edit->setPlaceholderText(placeholder);
@@ -108,7 +104,7 @@ void CariDialog::load_cari_data() {
         adres_input->setPlainText(text("adres"));
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          error_text(QStringLiteral("Cari verileri yüklenemedi:"), failure));
+                          prompts::failure_text(QStringLiteral("Cari verileri yüklenemedi:"), failure));
     }
 }
 
@@ -149,7 +145,8 @@ void CariDialog::save_cari() {
             prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("Yeni cari eklendi!"));
         }
     } catch (const std::exception& failure) {
-        prompts::critical(this, QStringLiteral("Hata"), error_text(QStringLiteral("Kayıt sırasında hata:"), failure));
+        prompts::critical(this, QStringLiteral("Hata"),
+                          prompts::failure_text(QStringLiteral("Kayıt sırasında hata:"), failure));
         return;
     }
     accept();

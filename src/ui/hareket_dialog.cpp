@@ -51,15 +51,6 @@ int decimals_for(double value) {
     return 10;
 }
 
-int date_part(const QString& text, const QString& whole) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok) {
-        throw std::runtime_error(QStringLiteral("Geçersiz tarih: %1").arg(whole).toStdString());
-    }
-    return value;
-}
-
 } // namespace
 
 HareketDialog::HareketDialog(qint64 account_id, const QString& islem_turu, QWidget* parent,
@@ -147,7 +138,7 @@ void HareketDialog::load_hareket_data() {
         }
     } catch (const std::exception& e) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          QStringLiteral("Hareket verileri yüklenemedi:\n") + QString::fromUtf8(e.what()));
+                          prompts::failure_text(QStringLiteral("Hareket verileri yüklenemedi:"), e));
     }
     // Saving a half-filled form would overwrite the stored row with defaults.
     kaydet_button_->setEnabled(loaded_);
@@ -165,13 +156,14 @@ void HareketDialog::apply_loaded(const QVariantMap& hareket) {
         islem_turu_combo->setCurrentIndex(BorcEntry);
     }
 
-    const QString tarih = hareket.value(QStringLiteral("tarih")).toString();
-    const QStringList parts = tarih.split(QLatin1Char('-'));
-    if (parts.size() == 3) {
-        const QDate date(date_part(parts[0], tarih), date_part(parts[1], tarih), date_part(parts[2], tarih));
-        if (date.isValid()) {
-            tarih_input->setDate(date);
-        }
+    QString invalid;
+    const std::optional<QDate> date =
+        format::parse_stored_date(hareket.value(QStringLiteral("tarih")).toString(), &invalid);
+    if (!invalid.isEmpty()) {
+        throw std::runtime_error(invalid.toStdString());
+    }
+    if (date) {
+        tarih_input->setDate(*date);
     }
 
     show_amount(hareket.value(QStringLiteral("tutar")).toDouble());
@@ -244,7 +236,7 @@ void HareketDialog::save_hareket() {
     try {
         const double tutar = std::round(tutar_input->value() * 100.0) / 100.0;
         const QString kind = selected_kind();
-        const QString tarih = tarih_input->date().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString tarih = format::stored_date(tarih_input->date());
         const QString text = aciklama_input->toPlainText().trimmed();
         const QVariant aciklama = text.isEmpty() ? QVariant() : QVariant(text);
 
@@ -263,6 +255,6 @@ void HareketDialog::save_hareket() {
         accept();
     } catch (const std::exception& e) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          QStringLiteral("Hareket kaydedilirken hata:\n") + QString::fromUtf8(e.what()));
+                          prompts::failure_text(QStringLiteral("Hareket kaydedilirken hata:"), e));
     }
 }

@@ -1,7 +1,6 @@
 #include "ui/login_dialog.h"
 
 #include "database/db_manager.h"
-#include "database/settings_keys.h"
 #include "ui/prompts.h"
 #include "utils/security.h"
 
@@ -88,35 +87,28 @@ void LoginDialog::load_logo() {
 }
 
 void LoginDialog::giris_yap() {
-    const QString password = password_input_->text();
-    if (password.isEmpty()) {
-        prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Lütfen şifrenizi girin."));
-        password_input_->setFocus();
-        return;
-    }
-    std::optional<QString> stored;
-    std::optional<QString> recovery;
-    try {
-        DatabaseManager& db = DatabaseManager::instance();
-        stored = db.ayar_getir(settings_key::kMasterPassword);
-        recovery = db.ayar_getir(settings_key::kRecoveryPhrase);
-    } catch (const std::exception& failure) {
-        // This attempt ends; the dialog stays open for the next one.
-        qWarning("Giriş: ayarlar okunamadı: %s", failure.what());
-        return;
-    }
-    if (!stored || stored->isEmpty()) {
-        prompts::critical(this, QStringLiteral("Hata"), QStringLiteral("Sistem şifresi bulunamadı. Kurulum gerekli."));
-        return;
-    }
-    // The recovery phrase is whatever the settings hold; an empty one opens nothing.
-    const bool recovered = recovery && !recovery->isEmpty() && password == *recovery;
-    if (recovered || verify_password(password, *stored)) {
+    const LoginDecision decision = decide_login(password_input_->text());
+    switch (decision.outcome) {
+    case LoginOutcome::Accepted:
         emit login_successful();
         accept();
         return;
+    case LoginOutcome::EmptyPassword:
+        prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Lütfen şifrenizi girin."));
+        password_input_->setFocus();
+        return;
+    case LoginOutcome::NoMasterPassword:
+        prompts::critical(this, QStringLiteral("Hata"), QStringLiteral("Sistem şifresi bulunamadı. Kurulum gerekli."));
+        return;
+    case LoginOutcome::ReadFailed:
+        // This attempt ends; the dialog stays open for the next one.
+        qWarning("Giriş: ayarlar okunamadı: %s", qPrintable(decision.error));
+        return;
+    case LoginOutcome::WrongPassword:
+        prompts::warning(this, QStringLiteral("Giriş Başarısız"),
+                         QStringLiteral("Hatalı şifre. Lütfen tekrar deneyin."));
+        password_input_->clear();
+        password_input_->setFocus();
+        return;
     }
-    prompts::warning(this, QStringLiteral("Giriş Başarısız"), QStringLiteral("Hatalı şifre. Lütfen tekrar deneyin."));
-    password_input_->clear();
-    password_input_->setFocus();
 }

@@ -23,14 +23,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-
-QString error_text(const QString& lead, const std::exception& failure) {
-    return lead + QLatin1Char('\n') + QString::fromUtf8(failure.what());
-}
-
-} // namespace
-
 MainWindow::MainWindow() {
     db = &DatabaseManager::instance();
     firma = db->firma_getir();
@@ -54,6 +46,7 @@ void MainWindow::setup_ui() {
     model = new CariTableModel(this);
     table = new FittedTableView(central);
     table->setModel(model);
+    table->setAccessibleName(QStringLiteral("Cari listesi"));
     table->setAlternatingRowColors(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -105,6 +98,7 @@ QHBoxLayout* MainWindow::create_top_bar() {
 
     search_input = new QLineEdit;
     search_input->setPlaceholderText(QStringLiteral("🔍 Cari ara (Ünvan veya Kod)..."));
+    search_input->setAccessibleName(QStringLiteral("Cari ara (Ünvan veya Kod)"));
     search_input->setMinimumHeight(45);
     search_input->setMinimumWidth(350);
     search_input->setStyleSheet(QStringLiteral("font-size: 11pt; padding: 5px;"));
@@ -161,7 +155,7 @@ void MainWindow::load_cariler(const QString& arama) {
         update_status_bar();
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          error_text(QStringLiteral("Cariler yüklenirken hata:"), failure));
+                          prompts::failure_text(QStringLiteral("Cariler yüklenirken hata:"), failure));
     }
 }
 
@@ -258,7 +252,8 @@ void MainWindow::cari_sil() {
     try {
         db->cari_sil(*cari_id);
     } catch (const std::exception& failure) {
-        prompts::critical(this, QStringLiteral("Hata"), error_text(QStringLiteral("Cari silinirken hata:"), failure));
+        prompts::critical(this, QStringLiteral("Hata"),
+                          prompts::failure_text(QStringLiteral("Cari silinirken hata:"), failure));
         return;
     }
     prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("Cari başarıyla silindi."));

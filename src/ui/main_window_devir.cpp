@@ -34,7 +34,7 @@ void MainWindow::yil_devri_baslat() {
         db->yil_devri_yap(*year);
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          QStringLiteral("Devir işlemi sırasında hata oluştu:\n") + QString::fromUtf8(failure.what()));
+                          prompts::failure_text(QStringLiteral("Devir işlemi sırasında hata oluştu:"), failure));
         return;
     }
     prompts::information(this, QStringLiteral("Başarılı"),

@@ -51,6 +51,10 @@ void set_responder(Responder* responder) {
     active_responder = responder;
 }
 
+QString failure_text(const QString& lead, const std::exception& failure) {
+    return lead + QLatin1Char('\n') + QString::fromUtf8(failure.what());
+}
+
 void information(QWidget* parent, const QString& title, const QString& text) {
     show_box(message(Kind::Information, parent, title, text));
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 class QWidget;
@@ -41,6 +42,9 @@ public:
 
 // Installs a responder (nullptr restores the real dialogs). The caller keeps ownership.
 void set_responder(Responder* responder);
+
+// The text of a failure box: the lead phrase (ending in a colon), a line break and the error's message.
+QString failure_text(const QString& lead, const std::exception& failure);
 
 void information(QWidget* parent, const QString& title, const QString& text);
 void warning(QWidget* parent, const QString& title, const QString& text);

@@ -1,13 +1,10 @@
 #include "ui/setup_wizard.h"
 
 #include "database/db_manager.h"
-#include "database/settings_keys.h"
 #include "ui/prompts.h"
-#include "utils/security.h"
+#include "utils/setup.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
 
@@ -35,12 +31,6 @@ const QString& page_title(int index) {
         QStringLiteral("Güvenlik (Adım 4/4)"),
     };
     return titles[index];
-}
-
-// Optional text fields are stored as NULL, not as empty text.
-QVariant optional_text(const QString& text) {
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
 }
 
 QLabel* rich_label(const QString& text, QWidget* parent) {
@@ -205,7 +195,6 @@ QWidget* SetupWizard::create_logo_page() {
 
     logo_preview_ = new QLabel(QStringLiteral("Logo yüklenmedi"), page);
     logo_preview_->setObjectName(QStringLiteral("logoPreview"));
-    logo_preview_->setAccessibleName(QStringLiteral("Logo önizleme"));
     logo_preview_->setAlignment(Qt::AlignCenter);
     logo_preview_->setMinimumSize(200, 200);
     logo_preview_->setStyleSheet(QStringLiteral("border: 2px dashed #ced4da; border-radius: 8px;"));
@@ -354,48 +343,9 @@ void SetupWizard::logo_sec() {
     }
     logo_preview_->setPixmap(logo.scaled(180, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo_preview_->setStyleSheet(QStringLiteral("border: 2px solid #198754; border-radius: 8px;"));
+    // The picture has no text to announce; until then the label's own text says no logo is loaded.
+    logo_preview_->setAccessibleName(QStringLiteral("Yüklenen logo: ") + QFileInfo(*path).fileName());
     logo_path_ = *path;
-}
-
-QString SetupWizard::logo_kopyala(qint64 firma_id) const {
-    const QFileInfo source(*logo_path_);
-    if (!source.isFile()) {
-        throw std::runtime_error(
-            (QStringLiteral("Logo dosyası bulunamadı: ") + QDir::toNativeSeparators(source.filePath())).toStdString());
-    }
-    const QDir data_dir(QFileInfo(DatabaseManager::_get_db_path()).absolutePath());
-    const QString logos = data_dir.filePath(QStringLiteral("logos"));
-    if (!QDir().mkpath(logos)) {
-        throw std::runtime_error(
-            (QStringLiteral("Logo klasörü oluşturulamadı: ") + QDir::toNativeSeparators(logos)).toStdString());
-    }
-    const QString suffix = source.suffix();
-    const QString target = QDir(logos).filePath(QStringLiteral("firma_") + QString::number(firma_id) +
-                                                (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix));
-    if (QFileInfo(target) == source) {
-        // Chosen from the logos folder itself (left there by an earlier ledger): it is already in place,
-        // and removing the old copy first would delete it.
-        return target;
-    }
-    if (QFileInfo::exists(target)) {
-        QFile::remove(target);
-    }
-    QFile copy_source(source.filePath());
-    if (!copy_source.copy(target)) {
-        throw std::runtime_error((QStringLiteral("Logo kopyalanamadı: ") + copy_source.errorString()).toStdString());
-    }
-    // The copy keeps the source's permission bits; a read-only one is made writable just long enough to
-    // take the source's modification time. The "user" bits describe the running user, not the file.
-    QFile copied(target);
-    const QFileDevice::Permissions permissions =
-        source.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
-    copied.setPermissions(permissions | QFileDevice::WriteOwner);
-    if (copied.open(QIODevice::ReadWrite)) {
-        copied.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
-        copied.close();
-    }
-    copied.setPermissions(permissions);
-    return target;
 }
 
 void SetupWizard::kurulumu_tamamla() {
@@ -411,34 +361,10 @@ void SetupWizard::kurulumu_tamamla() {
         return;
     }
 
-    QString copied_logo;
-    try {
-        DatabaseManager& db = DatabaseManager::instance();
-        // All or nothing: a failed finish leaves no company behind, so trying again makes only one.
-        db.in_transaction([&] {
-            const qint64 firma_id =
-                db.firma_ekle(firma_adi_input_->text().trimmed(), optional_text(yetkili_input_->text()),
-                              optional_text(telefon_input_->text()), optional_text(adres_input_->toPlainText()));
-            if (logo_path_) {
-                const QString logo = logo_kopyala(firma_id);
-                // Only a copy made here is removed again when the finish fails, never the chosen file.
-                if (QFileInfo(logo) != QFileInfo(*logo_path_)) {
-                    copied_logo = logo;
-                }
-                db.firma_guncelle(firma_id, {{QStringLiteral("logo_yolu"), logo}});
-            }
-            db.ayar_kaydet(settings_key::kMasterPassword, hash_password(password), firma_id);
-            db.ayar_kaydet(settings_key::kDarkMode, settings_value::kOff, firma_id);
-            db.ayar_kaydet(settings_key::kAutoBackup, settings_value::kOn, firma_id);
-            db.ayar_kaydet(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
-            db.kurulum_tamamla();
-        });
-    } catch (const std::exception& failure) {
-        if (!copied_logo.isEmpty()) {
-            QFile::remove(copied_logo);
-        }
-        prompts::critical(this, QStringLiteral("Hata"),
-                          QStringLiteral("Kurulum sırasında hata oluştu:\n") + QString::fromUtf8(failure.what()));
+    const auto [done, error] = setup::finish({firma_adi_input_->text(), yetkili_input_->text(), telefon_input_->text(),
+                                              adres_input_->toPlainText(), logo_path_, password});
+    if (!done) {
+        prompts::critical(this, QStringLiteral("Hata"), QStringLiteral("Kurulum sırasında hata oluştu:\n") + error);
         return;
     }
 

@@ -36,8 +36,6 @@ private:
     void sifre_gucunu_goster(const QString& password);
     void logo_sec();
     void kurulumu_tamamla();
-    // Copies the chosen logo to logos/firma_<id><ext> and returns the copy's path; throws on failure.
-    QString logo_kopyala(qint64 firma_id) const;
 
     std::optional<QString> logo_path_;
 

@@ -1,14 +1,13 @@
 #include "utils/backup_manager.h"
 
 #include "database/db_manager.h"
+#include "database/sqlite.h"
+#include "utils/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -20,6 +19,7 @@ const QString kRestorePrefix = QStringLiteral("temp_restore_");
 // A backup is written under this suffix and renamed once whole, so a killed copy is never taken for one.
 const QString kPartSuffix = QStringLiteral(".part");
 const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+constexpr int kBusyTimeoutMs = 2000;
 const QStringList kLedgerTables = {QStringLiteral("firmalar"), QStringLiteral("cariler"), QStringLiteral("hareketler"),
                                    QStringLiteral("ayarlar"), QStringLiteral("hareketler_arsiv")};
 
@@ -32,41 +32,15 @@ bool is_backup_name(const QString& name) {
            name.endsWith(kBackupSuffix);
 }
 
-struct Connection {
-    sqlite3* handle = nullptr;
-    ~Connection() {
-        if (handle) {
-            sqlite3_close_v2(handle);
-        }
-    }
-    QString error() const {
-        return handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("bellek yetersiz");
-    }
-};
-
-void open_connection(Connection& connection, const QString& path, int flags) {
-    const QByteArray native = QDir::toNativeSeparators(path).toUtf8();
-    if (sqlite3_open_v2(native.constData(), &connection.handle, flags, nullptr) != SQLITE_OK) {
-        throw std::runtime_error(connection.error().toStdString());
-    }
-    sqlite3_busy_timeout(connection.handle, 2000);
-}
-
 // Content written through SQLite's online backup, so the target's own locks and change counter are honoured.
-void sqlite_copy(const QString& source, const QString& target, int target_flags) {
-    Connection from;
-    open_connection(from, source, SQLITE_OPEN_READONLY);
-    Connection to;
-    open_connection(to, target, target_flags);
-    sqlite3_backup* backup = sqlite3_backup_init(to.handle, "main", from.handle, "main");
-    if (!backup) {
-        throw std::runtime_error(to.error().toStdString());
-    }
-    const int step = sqlite3_backup_step(backup, -1);
-    const int finish = sqlite3_backup_finish(backup);
-    if (step != SQLITE_DONE || finish != SQLITE_OK) {
-        throw std::runtime_error(to.error().toStdString());
-    }
+void sqlite_copy(const QString& source, const QString& target, sqlite::Connection::Mode target_mode) {
+    sqlite::Connection from;
+    from.open(source, sqlite::Connection::Mode::ReadOnly);
+    from.set_busy_timeout(kBusyTimeoutMs);
+    sqlite::Connection to;
+    to.open(target, target_mode);
+    to.set_busy_timeout(kBusyTimeoutMs);
+    to.copy_from(from);
 }
 
 // A database in WAL mode keeps committed pages in its -wal file; bytes 18-19 of the header say so.
@@ -79,40 +53,26 @@ bool uses_wal(const QString& path) {
     return header.size() == 20 && (header.at(18) == 2 || header.at(19) == 2);
 }
 
-// The target gets the source's times and is readable by its owner only, whatever the source's bits:
-// every copy holds the whole ledger. The times go first, through a read-only handle.
-void copy_metadata(const QString& source, const QString& target) {
-    const QFileInfo info(source);
-    const QDateTime modified = info.lastModified();
-    const QDateTime accessed = info.lastRead();
-    QFile file(target);
-    if (!file.open(QIODevice::ReadOnly) || !file.setFileTime(modified, QFileDevice::FileModificationTime) ||
-        !file.setFileTime(accessed, QFileDevice::FileAccessTime)) {
-        throw std::runtime_error(
-            QStringLiteral("Dosya zamanları aktarılamadı: %1").arg(file.errorString()).toStdString());
-    }
-    file.close();
-    if (!file.setPermissions(kOwnerOnly)) {
-        throw std::runtime_error(QStringLiteral("İzinler aktarılamadı: %1").arg(file.errorString()).toStdString());
+void throw_on_failure(const std::pair<bool, QString>& result) {
+    if (!result.first) {
+        throw std::runtime_error(result.second.toStdString());
     }
 }
 
-// Whole-file copy that keeps the source's metadata. The ledger runs in the rollback-journal mode and
-// every write commits at once, so between data operations the file alone holds every committed write;
-// a WAL-mode file is still copied consistently through SQLite.
+// Whole-file copy with the source's times, readable by its owner only whatever the source's bits: every
+// copy holds the whole ledger. The ledger runs in the rollback-journal mode and every write commits at
+// once, so between data operations the file alone holds every committed write; a WAL-mode file is still
+// copied consistently through SQLite.
 void copy_file(const QString& source, const QString& target) {
+    if (!uses_wal(source)) {
+        throw_on_failure(files::copy_file(source, target, kOwnerOnly));
+        return;
+    }
     if (QFileInfo::exists(target) && !QFile::remove(target)) {
         throw std::runtime_error(QStringLiteral("Hedef dosya silinemedi: %1").arg(target).toStdString());
     }
-    if (uses_wal(source)) {
-        sqlite_copy(source, target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    } else {
-        QFile file(source);
-        if (!file.copy(target)) {
-            throw std::runtime_error(QStringLiteral("Dosya kopyalanamadı: %1").arg(file.errorString()).toStdString());
-        }
-    }
-    copy_metadata(source, target);
+    sqlite_copy(source, target, sqlite::Connection::Mode::ReadWriteCreate);
+    throw_on_failure(files::copy_times_and_mode(source, target, kOwnerOnly));
 }
 
 // Removes the file when it goes out of scope, however the scope is left.
@@ -125,73 +85,60 @@ struct RemoveOnExit {
     }
 };
 
-QString first_row(sqlite3* handle, const char* sql, QString* error, const QByteArray& parameter = {}) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(handle, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errmsg(handle));
-        return {};
-    }
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
-    if (!parameter.isNull()) {
-        sqlite3_bind_text(raw, 1, parameter.constData(), int(parameter.size()), SQLITE_TRANSIENT);
-    }
-    const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
-    }
-    if (rc != SQLITE_DONE) {
-        *error = QString::fromUtf8(sqlite3_errmsg(handle));
-    }
-    return {};
+// The first line of SQLite's quick check ("ok" for a sound file); throws SQLite's message when it cannot run.
+QString quick_check(const sqlite::Connection& connection) {
+    sqlite::Statement check(connection, QStringLiteral("PRAGMA quick_check"));
+    const RowList rows = check.fetch_all();
+    return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("quick_check")).toString();
 }
 
 // Why the file cannot stand in for the ledger, or empty when it can.
 QString check_ledger_file(const QString& path) {
-    Connection connection;
+    sqlite::Connection connection;
     try {
-        open_connection(connection, path, SQLITE_OPEN_READONLY);
+        connection.open(path, sqlite::Connection::Mode::ReadOnly);
+        connection.set_busy_timeout(kBusyTimeoutMs);
     } catch (const std::exception& e) {
         return QStringLiteral("Dosya açılamadı: ") + QString::fromUtf8(e.what());
     }
-    QString error;
-    const QString check = first_row(connection.handle, "PRAGMA quick_check", &error);
-    if (!error.isEmpty()) {
-        return QStringLiteral("Dosya geçerli bir veritabanı değil: ") + error;
-    }
-    if (check != QLatin1String("ok")) {
-        return QStringLiteral("Veritabanı bozuk: ") + check;
-    }
-    QStringList missing;
-    for (const QString& table : kLedgerTables) {
-        const QString count =
-            first_row(connection.handle, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", &error,
-                      table.toUtf8());
-        if (!error.isEmpty()) {
-            return QStringLiteral("Dosya geçerli bir veritabanı değil: ") + error;
+    try {
+        const QString check = quick_check(connection);
+        if (check != QLatin1String("ok")) {
+            return QStringLiteral("Veritabanı bozuk: ") + check;
         }
-        if (count != QLatin1String("1")) {
-            missing << table;
+        sqlite::Statement count(connection, QStringLiteral("SELECT count(*) AS n FROM sqlite_master "
+                                                           "WHERE type = 'table' AND name = ?"));
+        QStringList missing;
+        for (const QString& table : kLedgerTables) {
+            count.bind({table});
+            if (count.fetch_all().value(0).value(QStringLiteral("n")).toLongLong() != 1) {
+                missing << table;
+            }
         }
-    }
-    if (!missing.isEmpty()) {
-        return QStringLiteral("Dosya bir Kuvelta Veresiye veritabanı değil (eksik tablolar: %1)")
-            .arg(missing.join(QStringLiteral(", ")));
+        if (!missing.isEmpty()) {
+            return QStringLiteral("Dosya bir Kuvelta Veresiye veritabanı değil (eksik tablolar: %1)")
+                .arg(missing.join(QStringLiteral(", ")));
+        }
+    } catch (const sqlite::Failure& failure) {
+        return QStringLiteral("Dosya geçerli bir veritabanı değil: ") + failure.message();
     }
     return {};
 }
 
 // Why the ledger must not be copied as a backup, or empty when it is sound.
 QString check_sound(const QString& path) {
-    Connection connection;
+    sqlite::Connection connection;
     try {
-        open_connection(connection, path, SQLITE_OPEN_READONLY);
+        connection.open(path, sqlite::Connection::Mode::ReadOnly);
+        connection.set_busy_timeout(kBusyTimeoutMs);
     } catch (const std::exception& e) {
         return QStringLiteral("Veritabanı açılamadı: ") + QString::fromUtf8(e.what());
     }
-    QString error;
-    const QString check = first_row(connection.handle, "PRAGMA quick_check", &error);
-    if (!error.isEmpty()) {
-        return QStringLiteral("Veritabanı okunamadı: ") + error;
+    QString check;
+    try {
+        check = quick_check(connection);
+    } catch (const sqlite::Failure& failure) {
+        return QStringLiteral("Veritabanı okunamadı: ") + failure.message();
     }
     if (check != QLatin1String("ok")) {
         return QStringLiteral("Veritabanı dosyası hasarlı (%1); bozuk bir kopya yedek sayılmaz. Son sağlam yedeği "
@@ -283,13 +230,13 @@ std::pair<bool, QString> BackupManager::geri_yukle(const QString& backup_path) {
         RemoveOnExit safety{data_dir.filePath(kSafetyPrefix + stamp + kBackupSuffix)};
         copy_file(db_path_, safety.path);
         try {
-            sqlite_copy(prepared.path, db_path_, SQLITE_OPEN_READWRITE);
-            copy_metadata(backup_path, db_path_);
+            sqlite_copy(prepared.path, db_path_, sqlite::Connection::Mode::ReadWrite);
+            throw_on_failure(files::copy_times_and_mode(backup_path, db_path_, kOwnerOnly));
         } catch (const std::exception& e) {
             // The online copy is one transaction, so this is for a failure after it: the ledger gets
             // its earlier content back before the failure is reported.
             try {
-                sqlite_copy(safety.path, db_path_, SQLITE_OPEN_READWRITE);
+                sqlite_copy(safety.path, db_path_, sqlite::Connection::Mode::ReadWrite);
             } catch (const std::exception& back) {
                 const QString kept = safety.path;
                 safety.path.clear();

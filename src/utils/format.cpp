@@ -1,5 +1,7 @@
 #include "utils/format.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace format {
@@ -67,6 +69,41 @@ QColor kind_color(const QString& islem_turu) {
         return QColor(25, 135, 84);
     }
     return QColor();
+}
+
+QString stored_date(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString display_date(const QString& stored) {
+    // Nothing may follow the day, not even a line end; ASCII digits only.
+    static const QRegularExpression pattern(QStringLiteral("\\A([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})\\z"));
+    const QRegularExpressionMatch match = pattern.match(stored);
+    if (!match.hasMatch()) {
+        return stored;
+    }
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : stored;
+}
+
+std::optional<QDate> parse_stored_date(const QString& stored, QString* error) {
+    const QStringList parts = stored.split(QLatin1Char('-'));
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    int numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok) {
+            if (error) {
+                *error = QStringLiteral("Geçersiz tarih: %1").arg(stored);
+            }
+            return std::nullopt;
+        }
+    }
+    const QDate date(numbers[0], numbers[1], numbers[2]);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
 } // namespace format

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QDate>
 #include <QString>
+
+#include <optional>
 
 // The transaction kind codes (`islem_turu`) as they are stored.
 namespace kind {
@@ -28,5 +31,17 @@ QString kind_name(const QString& islem_turu);
 
 // #dc3545 for BORC, #198754 for TAHSILAT and ALACAK; an invalid colour (the default) otherwise.
 QColor kind_color(const QString& islem_turu);
+
+// A date as it is stored: "2024-03-05".
+QString stored_date(const QDate& date);
+
+// A stored date as lists of the archive and date inputs show it: "2024-03-05" as "05.03.2024". Any text
+// that is not strictly such a date (four-digit year, one- or two-digit month and day) comes back unchanged.
+QString display_date(const QString& stored);
+
+// The date of a stored "year-month-day" text whose three parts are numbers (blanks around them allowed);
+// no value when it does not have three parts or names no real day. A part that is not a number sets
+// *error to "Geçersiz tarih: <text>".
+std::optional<QDate> parse_stored_date(const QString& stored, QString* error = nullptr);
 
 } // namespace format

@@ -1,5 +1,8 @@
 #include "utils/security.h"
 
+#include "database/db_manager.h"
+#include "database/settings_keys.h"
+
 #include <QCryptographicHash>
 
 QString hash_password(const QString& password) {
@@ -9,4 +12,32 @@ QString hash_password(const QString& password) {
 bool verify_password(const QString& password, const QString& hashed_password) {
     // Databases hold the lowercase form only; a capitalised digest is not the stored form and never matches.
     return !hashed_password.isEmpty() && hash_password(password) == hashed_password;
+}
+
+LoginOutcome decide_login(const QString& password, const std::optional<QString>& master_password,
+                          const std::optional<QString>& recovery_phrase) {
+    if (password.isEmpty()) {
+        return LoginOutcome::EmptyPassword;
+    }
+    if (!master_password || master_password->isEmpty()) {
+        return LoginOutcome::NoMasterPassword;
+    }
+    // The recovery phrase is whatever the settings hold; an empty one opens nothing.
+    const bool recovered = recovery_phrase && !recovery_phrase->isEmpty() && password == *recovery_phrase;
+    return recovered || verify_password(password, *master_password) ? LoginOutcome::Accepted
+                                                                    : LoginOutcome::WrongPassword;
+}
+
+LoginDecision decide_login(const QString& password) {
+    if (password.isEmpty()) {
+        return {LoginOutcome::EmptyPassword, QString()};
+    }
+    try {
+        DatabaseManager& db = DatabaseManager::instance();
+        const std::optional<QString> stored = db.ayar_getir(settings_key::kMasterPassword);
+        const std::optional<QString> recovery = db.ayar_getir(settings_key::kRecoveryPhrase);
+        return {decide_login(password, stored, recovery), QString()};
+    } catch (const std::exception& failure) {
+        return {LoginOutcome::ReadFailed, QString::fromUtf8(failure.what())};
+    }
 }

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "database/row_set.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+using RowMap = QVariantMap;
+using RowList = QList<QVariantMap>;
+
+// The one place that speaks SQLite's C interface: a connection and its statements, each owning its handle.
+namespace sqlite {
+
+// A failure with SQLite's (or the file system's) own message; callers add their prefix.
+class Failure final : public std::runtime_error {
+public:
+    explicit Failure(const QString& message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+class Connection final {
+public:
+    enum class Mode { ReadOnly, ReadWrite, ReadWriteCreate };
+
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the file; throws SQLite's message, or "Veritabanı dosyası açılamadı: <path>" when it has none.
+    void open(const QString& path, Mode mode);
+    // How long a statement waits for another connection's lock before it fails.
+    void set_busy_timeout(int milliseconds);
+
+    // Runs a script of one or more statements without parameters.
+    void execute(const QString& script);
+    // True while a transaction is open (SQLite is not in autocommit mode).
+    bool in_transaction() const;
+    // Rolls back the open transaction, if any; used on the way out of a failure, so it reports nothing.
+    void rollback();
+    qint64 last_insert_id() const;
+    // Rows changed by the last insert, update or delete.
+    int changes() const;
+    // SQLite's message for the last failure on this connection.
+    QString error_message() const;
+
+    // Replaces this database's whole content by the source's, through SQLite's online backup: it takes the
+    // locks and bumps the change counter, so other connections to this file re-read what changed.
+    void copy_from(const Connection& source);
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// A prepared statement with its column names read once. Rows come back as maps from column name to
+// value (SQL NULL as a null QVariant), or as one row set.
+class Statement final {
+public:
+    // A persistent statement is meant to be kept and reused for the life of the connection.
+    enum class Use { Once, Persistent };
+
+    Statement(const Connection& connection, const QString& sql, Use use = Use::Once);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Resets the statement and binds the values to ?1, ?2, ... in order.
+    void bind(const QVariantList& params);
+    RowList fetch_all();
+    // The rows as one set: names shared, values in one array.
+    RowSet fetch_set();
+    // Steps once, for a statement that returns no rows.
+    void run();
+
+private:
+    int bind_one(int index, const QVariant& value);
+    QVariant column_value(int i) const;
+    RowMap current_row() const;
+    void check(int rc);
+    void finish(int rc);
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    QStringList names_;
+    RowMap prototype_;
+    std::vector<int> sorted_columns_;
+    qsizetype last_count_ = 0;
+    qsizetype last_bytes_ = 0;
+};
+
+} // namespace sqlite

@@ -1,0 +1,61 @@
+#include "utils/files.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace files {
+
+namespace {
+
+// What a copy takes over from its source, read before the copy itself reads the source (and moves its
+// access time).
+struct Stamp {
+    QDateTime modified;
+    QDateTime accessed;
+    QFileDevice::Permissions mode;
+};
+
+Stamp stamp_of(const QString& path, std::optional<QFileDevice::Permissions> mode) {
+    const QFileInfo info(path);
+    return {info.lastModified(), info.lastRead(), mode.value_or(mode_bits(info))};
+}
+
+std::pair<bool, QString> apply(const Stamp& stamp, const QString& target) {
+    // A read-only handle is enough for the owner to set the times, and it opens a read-only target too.
+    QFile file(target);
+    if (!file.open(QIODevice::ReadOnly) || !file.setFileTime(stamp.modified, QFileDevice::FileModificationTime) ||
+        !file.setFileTime(stamp.accessed, QFileDevice::FileAccessTime)) {
+        return {false, QStringLiteral("Dosya zamanları aktarılamadı: %1").arg(file.errorString())};
+    }
+    file.close();
+    if (!file.setPermissions(stamp.mode)) {
+        return {false, QStringLiteral("İzinler aktarılamadı: %1").arg(file.errorString())};
+    }
+    return {true, QString()};
+}
+
+} // namespace
+
+QFileDevice::Permissions mode_bits(const QFileInfo& info) {
+    return info.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+std::pair<bool, QString> copy_times_and_mode(const QString& source, const QString& target,
+                                             std::optional<QFileDevice::Permissions> mode) {
+    return apply(stamp_of(source, mode), target);
+}
+
+std::pair<bool, QString> copy_file(const QString& source, const QString& target,
+                                   std::optional<QFileDevice::Permissions> mode) {
+    const Stamp stamp = stamp_of(source, mode);
+    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        return {false, QStringLiteral("Hedef dosya silinemedi: %1").arg(target)};
+    }
+    QFile file(source);
+    if (!file.copy(target)) {
+        return {false, QStringLiteral("Dosya kopyalanamadı: %1").arg(file.errorString())};
+    }
+    return apply(stamp, target);
+}
+
+} // namespace files

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// File copies that keep what the operator's file had: its modification and access times and, unless the
+// caller fixes them, its mode bits. Never throw: each reports (success, Turkish message of the failure).
+namespace files {
+
+// The file's own mode bits. Qt's *User flags describe the running user's access (root may write anything)
+// and would be written back as owner bits, so they are left out.
+QFileDevice::Permissions mode_bits(const QFileInfo& info);
+
+// Gives target the source's modification and access times, then the source's mode bits (or `mode` when
+// given). The times go first: a read-only source makes the target read-only as well.
+std::pair<bool, QString> copy_times_and_mode(const QString& source, const QString& target,
+                                             std::optional<QFileDevice::Permissions> mode = std::nullopt);
+
+// Replaces target by a byte copy of source with the times the source had before the copy, and its mode
+// bits (or `mode` when given).
+std::pair<bool, QString> copy_file(const QString& source, const QString& target,
+                                   std::optional<QFileDevice::Permissions> mode = std::nullopt);
+
+} // namespace files

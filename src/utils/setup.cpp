@@ -1,0 +1,86 @@
+#include "utils/setup.h"
+
+#include "database/db_manager.h"
+#include "database/settings_keys.h"
+#include "utils/files.h"
+#include "utils/security.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace setup {
+
+namespace {
+
+// Optional text fields are stored as NULL, not as empty text.
+QVariant optional_text(const QString& text) {
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
+}
+
+} // namespace
+
+std::pair<bool, QString> copy_logo(qint64 firma_id, const QString& source_path) {
+    const QFileInfo source(source_path);
+    if (!source.isFile()) {
+        return {false, QStringLiteral("Logo dosyası bulunamadı: ") + QDir::toNativeSeparators(source.filePath())};
+    }
+    QString logos;
+    try {
+        logos = QDir(DatabaseManager::data_folder()).filePath(QStringLiteral("logos"));
+    } catch (const std::exception& failure) {
+        return {false, QString::fromUtf8(failure.what())};
+    }
+    if (!QDir().mkpath(logos)) {
+        return {false, QStringLiteral("Logo klasörü oluşturulamadı: ") + QDir::toNativeSeparators(logos)};
+    }
+    const QString suffix = source.suffix();
+    const QString target = QDir(logos).filePath(QStringLiteral("firma_") + QString::number(firma_id) +
+                                                (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix));
+    if (QFileInfo(target) == source) {
+        // Chosen from the logos folder itself (left there by an earlier ledger): it is already in place,
+        // and removing the old copy first would delete it.
+        return {true, target};
+    }
+    const auto [copied, error] = files::copy_file(source.filePath(), target);
+    return {copied, copied ? target : error};
+}
+
+std::pair<bool, QString> finish(const Values& values) {
+    QString copied_logo;
+    try {
+        DatabaseManager& db = DatabaseManager::instance();
+        // All or nothing: a failed finish leaves no company behind, so trying again makes only one.
+        db.in_transaction([&] {
+            const qint64 firma_id = db.firma_ekle(values.firma_adi.trimmed(), optional_text(values.yetkili),
+                                                  optional_text(values.telefon), optional_text(values.adres));
+            if (values.logo_path) {
+                const auto [ok, logo] = copy_logo(firma_id, *values.logo_path);
+                if (!ok) {
+                    throw std::runtime_error(logo.toStdString());
+                }
+                // Only a copy made here is removed again when the finish fails, never the chosen file.
+                if (QFileInfo(logo) != QFileInfo(*values.logo_path)) {
+                    copied_logo = logo;
+                }
+                db.firma_guncelle(firma_id, {{QStringLiteral("logo_yolu"), logo}});
+            }
+            db.ayar_kaydet(settings_key::kMasterPassword, hash_password(values.password), firma_id);
+            db.ayar_kaydet(settings_key::kDarkMode, settings_value::kOff, firma_id);
+            db.ayar_kaydet(settings_key::kAutoBackup, settings_value::kOn, firma_id);
+            db.ayar_kaydet(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
+            db.kurulum_tamamla();
+        });
+    } catch (const std::exception& failure) {
+        if (!copied_logo.isEmpty()) {
+            QFile::remove(copied_logo);
+        }
+        return {false, QString::fromUtf8(failure.what())};
+    }
+    return {true, QString()};
+}
+
+} // namespace setup

@@ -1,0 +1,91 @@
+#include "utils/files.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr QFileDevice::Permissions kReadOnly =
+    QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions kOwnerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+
+void write_file(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+void set_times(const QString& path, const QDateTime& modified, const QDateTime& accessed) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    QVERIFY(file.setFileTime(accessed, QFileDevice::FileAccessTime));
+}
+
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class FilesTest final : public QObject {
+    Q_OBJECT
+private slots:
+    // The copy has the bytes, both times and the mode bits of the source, also where the source is
+    // read-only and where an older copy stands in the way.
+    void copy_keeps_times_and_mode_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("target_exists");
+        QTest::newRow("owner only") << int(kOwnerOnly) << false;
+        QTest::newRow("read-only source") << int(kReadOnly) << false;
+        QTest::newRow("replaces a read-only copy") << int(kReadOnly) << true;
+    }
+    void copy_keeps_times_and_mode() {
+        QFETCH(int, mode);
+        QFETCH(bool, target_exists);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("kaynak ğüş.png"));
+        const QString target = dir.filePath(QStringLiteral("kopya.png"));
+        write_file(source, "yeni içerik");
+        const QDateTime modified = QDateTime::currentDateTime().addDays(-30);
+        const QDateTime accessed = QDateTime::currentDateTime().addDays(-2);
+        set_times(source, modified, accessed);
+        QVERIFY(QFile::setPermissions(source, QFileDevice::Permissions(mode)));
+        if (target_exists) {
+            write_file(target, "eski");
+            QVERIFY(QFile::setPermissions(target, kReadOnly));
+        }
+
+        const auto [ok, error] = files::copy_file(source, target);
+        QVERIFY2(ok, qPrintable(error));
+        // The times first: reading the copy moves its access time.
+        const QFileInfo copied(target);
+        QCOMPARE(copied.lastModified().toSecsSinceEpoch(), modified.toSecsSinceEpoch());
+        QCOMPARE(copied.lastRead().toSecsSinceEpoch(), accessed.toSecsSinceEpoch());
+        QCOMPARE(files::mode_bits(copied), files::mode_bits(QFileInfo(source)));
+        QCOMPARE(read_file(target), QByteArray("yeni içerik"));
+    }
+
+    void failures_are_reported() {
+        QTemporaryDir dir;
+        const auto [missing_ok, missing_error] =
+            files::copy_file(dir.filePath(QStringLiteral("yok.png")), dir.filePath(QStringLiteral("kopya.png")));
+        QVERIFY(!missing_ok);
+        QVERIFY2(missing_error.startsWith(QStringLiteral("Dosya kopyalanamadı: ")), qPrintable(missing_error));
+
+        const QString source = dir.filePath(QStringLiteral("kaynak"));
+        write_file(source, "x");
+        const auto [times_ok, times_error] =
+            files::copy_times_and_mode(source, dir.filePath(QStringLiteral("olmayan/hedef")));
+        QVERIFY(!times_ok);
+        QVERIFY2(times_error.startsWith(QStringLiteral("Dosya zamanları aktarılamadı: ")), qPrintable(times_error));
+    }
+};
+
+QTEST_MAIN(FilesTest)
+#include "test_files.moc"

@@ -1,0 +1,86 @@
+#include "utils/format.h"
+
+#include <QtTest>
+
+class FormatTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void date_display_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "2024-03-05"
+                               << "05.03.2024";
+        QTest::newRow("one-digit month and day") << "2024-3-5"
+                                                 << "05.03.2024";
+        QTest::newRow("leap day") << "2024-02-29"
+                                  << "29.02.2024";
+        QTest::newRow("time after the day") << "2024-03-05 10:30:00"
+                                            << "2024-03-05 10:30:00";
+        QTest::newRow("T time") << "2024-03-05T10:30"
+                                << "2024-03-05T10:30";
+        QTest::newRow("other separator") << "2024/03/05"
+                                         << "2024/03/05";
+        QTest::newRow("impossible") << "2023-02-29"
+                                    << "2023-02-29";
+        QTest::newRow("month 13") << "2024-13-01"
+                                  << "2024-13-01";
+        QTest::newRow("two-digit year") << "24-03-05"
+                                        << "24-03-05";
+        QTest::newRow("three-digit day") << "2024-03-005"
+                                         << "2024-03-005";
+        QTest::newRow("leading blank") << " 2024-03-05"
+                                       << " 2024-03-05";
+        QTest::newRow("trailing newline") << "2024-03-05\n"
+                                          << "2024-03-05\n";
+        QTest::newRow("non-ASCII digits") << "٢٠٢٤-03-05"
+                                          << "٢٠٢٤-03-05";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void date_display() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(format::display_date(stored), shown);
+    }
+
+    // What a date input takes from a stored text: a real day, nothing (keep the input's own), or a report.
+    void stored_date_parsing_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("plain") << "2024-03-05" << QDate(2024, 3, 5) << false;
+        QTest::newRow("one-digit parts, blanks") << " 2024- 3-5 " << QDate(2024, 3, 5) << false;
+        QTest::newRow("two parts") << "2024-03" << QDate() << false;
+        QTest::newRow("time after the day") << "2024-03-05 10:30" << QDate() << true;
+        QTest::newRow("impossible day") << "2024-02-30" << QDate() << false;
+        QTest::newRow("letters") << "2024-ab-01" << QDate() << true;
+        QTest::newRow("empty") << "" << QDate() << false;
+    }
+    void stored_date_parsing() {
+        QFETCH(QString, stored);
+        QFETCH(QDate, date);
+        QFETCH(bool, reported);
+        QString error;
+        const std::optional<QDate> parsed = format::parse_stored_date(stored, &error);
+        QCOMPARE(parsed.value_or(QDate()), date);
+        QCOMPARE(error, reported ? QStringLiteral("Geçersiz tarih: ") + stored : QString());
+        // What is read back is what is written.
+        if (parsed) {
+            QCOMPARE(format::parse_stored_date(format::stored_date(*parsed)), parsed);
+        }
+    }
+
+    void kinds() {
+        QCOMPARE(format::kind_name(kind::kBorc), QStringLiteral("Borç"));
+        QCOMPARE(format::kind_name(kind::kTahsilat), QStringLiteral("Tahsilat"));
+        QCOMPARE(format::kind_name(kind::kAlacak), QStringLiteral("Alacak"));
+        QCOMPARE(format::kind_name(QStringLiteral("IADE")), QStringLiteral("IADE"));
+        QCOMPARE(format::kind_color(kind::kBorc), QColor(QStringLiteral("#dc3545")));
+        QCOMPARE(format::kind_color(kind::kTahsilat), QColor(QStringLiteral("#198754")));
+        QCOMPARE(format::kind_color(kind::kAlacak), QColor(QStringLiteral("#198754")));
+        QVERIFY(!format::kind_color(QStringLiteral("borc")).isValid());
+    }
+};
+
+QTEST_MAIN(FormatTest)
+#include "test_format.moc"
