@@ -223,7 +223,7 @@ void AyarlarDialog::save_settings() {
             if (chosen.isEmpty()) {
                 db.firma_guncelle(require_firma_id(), {{QStringLiteral("logo_yolu"), QVariant()}});
             } else if (!same_file(chosen, current)) {
-                const auto [copied, logo] = copy_logo(require_firma_id(), chosen);
+                const auto [copied, logo] = setup::copy_logo(require_firma_id(), chosen);
                 if (!copied) {
                     throw std::runtime_error(logo.toStdString());
                 }
