@@ -34,6 +34,7 @@ void GuideDialog::setup_ui() {
     auto* layout = new QVBoxLayout(this);
 
     browser = new QTextBrowser;
+    browser->setAccessibleName(QStringLiteral("Kullanım Kılavuzu"));
     browser->setOpenExternalLinks(true);
     // The page has fixed dark text and light hint boxes: keep it on white in the dark look too.
     browser->setStyleSheet(QStringLiteral("QTextBrowser { background-color: #ffffff; color: #333333; }"));
