@@ -42,6 +42,10 @@ void settle() {
     QApplication::processEvents();
 }
 
+QTableView* account_table(const MainWindow& window) {
+    return window.findChild<QTableView*>(QStringLiteral("table"));
+}
+
 // Query, fill and status bar of the real window, shown, with the layout and paint that follow.
 void BM_load_cariler(benchmark::State& state) {
     open_large_ledger();
@@ -49,14 +53,14 @@ void BM_load_cariler(benchmark::State& state) {
     window.resize(1400, 900);
     window.show();
     if (state.range(0) == 1) {
-        window.table->sortByColumn(CariTableModel::BakiyeColumn, Qt::AscendingOrder);
+        account_table(window)->sortByColumn(CariTableModel::BakiyeColumn, Qt::AscendingOrder);
     }
     settle();
     for (auto _ : state) {
         window.load_cariler();
         settle();
     }
-    state.counters["rows"] = window.model->rowCount();
+    state.counters["rows"] = account_table(window)->model()->rowCount();
 }
 BENCHMARK(BM_load_cariler)->Arg(0)->ArgName("by_balance")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -71,7 +75,7 @@ void BM_ara_cari(benchmark::State& state) {
         window.ara_cari(QStringLiteral("a"));
         settle();
     }
-    state.counters["rows"] = window.model->rowCount();
+    state.counters["rows"] = account_table(window)->model()->rowCount();
 }
 BENCHMARK(BM_ara_cari)->Unit(benchmark::kMillisecond)->UseRealTime();
 
