@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Walks the running program through the accessibility bus as a screen reader does: the setup wizard, the
-login, the main window, the account dialog, the detail window and the transaction dialog. Every focusable
-control must be announced by a plain, non-empty name. Run by accessibility_walk.sh."""
+login, the main window, the guide, the account dialog, the detail window and the transaction dialog.
+Every focusable control must be announced by a plain, non-empty name. Run by accessibility_walk.sh."""
 
 import os
 import re
@@ -120,11 +120,12 @@ def answer_message(app, title):
     press(control(box, "push button", "Tamam"))
 
 
-def double_click(obj):
+def click(obj, times=1):
+    """A real mouse click, for what opens a window of its own (an action would wait for it to close)."""
     x, y, width, height = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     subprocess.run(
-        ["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "--repeat", "2",
-         "--delay", "100", "1"],
+        ["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "--repeat",
+         str(times), "--delay", "100", "1"],
         check=True,
         timeout=10,
     )
@@ -162,6 +163,11 @@ def main():
 
     main_window = window(app, lambda name: name == "Kuvelta Veresiye 2.0 - Erişim Ticaret")
     walk(main_window, "main window")
+    click(control(main_window, "menu item", "Yardım"))
+    click(control(app, "menu item", "📖 Kullanım Kılavuzu"))
+    guide = window(app, "Kuvelta Veresiye - Kullanım Kılavuzu")
+    walk(guide, "guide")
+    press(control(guide, "push button", "Kapat"))
     press(control(main_window, "push button", "+ Yeni Cari"))
 
     account = window(app, "Yeni Cari Ekle")
@@ -173,7 +179,7 @@ def main():
 
     cell = control(main_window, "table cell", "Deniz Market")
     walk(main_window, "main window with an account")
-    double_click(cell)
+    click(cell, times=2)
 
     detail = window(app, lambda name: name.startswith("Cari Detay"))
     walk(detail, "detail window")
@@ -187,7 +193,7 @@ def main():
     if failures:
         print(f"{len(failures)} control(s) announced wrongly", file=sys.stderr)
         return 1
-    print(f"PASS: {walked} focusable controls in 6 windows are announced by plain names")
+    print(f"PASS: {walked} focusable controls in 7 windows are announced by plain names")
     return 0
 
 

@@ -35,6 +35,7 @@ void GuideDialog::setup_ui() {
 
     browser_ = new QTextBrowser;
     browser_->setObjectName(QStringLiteral("browser"));
+    browser_->setAccessibleName(QStringLiteral("Kullanım Kılavuzu"));
     browser_->setOpenExternalLinks(true);
     // The page has fixed dark text and light hint boxes: keep it on white in the dark look too.
     browser_->setStyleSheet(QStringLiteral("QTextBrowser { background-color: #ffffff; color: #333333; }"));
