@@ -101,6 +101,7 @@ void CariDetayDialog::setup_ui() {
     connect(tahsilat, &QPushButton::clicked, this, &CariDetayDialog::tahsilat_ekle);
     button_row_->addWidget(tahsilat);
     button_row_->addStretch();
+    add_statement_buttons();
     layout->addLayout(button_row_);
 
     auto* caption = new QLabel(QStringLiteral("<b>Hareket Geçmişi</b>"), this);

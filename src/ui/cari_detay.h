@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/statement.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QVariantMap>
@@ -26,6 +28,9 @@ public:
     bool is_loaded() const { return !failed_; }
 
     std::optional<qint64> get_selected_hareket_id() const;
+    // Asks for the statement's scope; nothing when cancelled or when no transaction is left (any message
+    // has been shown).
+    std::optional<statement::Selection> get_tarih_araligi_ve_hareketler();
 
 public slots:
     void load_hareketler();
@@ -36,6 +41,9 @@ public slots:
     void show_hareket_context_menu(const QPoint& position);
     void hareket_duzenle();
     void hareket_sil();
+    void yazdir_onizleme();
+    void ekstre_yazdir();
+    void email_gonder();
 
 private:
     void setup_ui();
@@ -43,6 +51,7 @@ private:
     void update_balance_labels();
     void run_hareket_dialog(const QString& islem_turu, std::optional<qint64> hareket_id = std::nullopt);
     void open_archive(const QString& aciklama);
+    void add_statement_buttons();
 
     DatabaseManager& db;
     qint64 cari_id;

@@ -25,4 +25,9 @@ std::pair<bool, QString> copy_times_and_mode(const QString& source, const QStrin
 std::pair<bool, QString> copy_file(const QString& source, const QString& target,
                                    std::optional<QFileDevice::Permissions> mode = std::nullopt);
 
+// A file name built from operator text that stays one name in its folder on every system: path
+// separators, characters that Windows or other file systems refuse, control characters, and a trailing dot
+// or blank become "_", so a code like "A/B" or "..\x" cannot write outside the chosen folder.
+QString safe_file_name(const QString& name);
+
 } // namespace files

@@ -1,0 +1,202 @@
+#include "ui/email_dialog.h"
+
+#include "database/db_manager.h"
+#include "database/settings_keys.h"
+#include "ui/prompts.h"
+#include "utils/email_sender.h"
+#include "utils/pdf_generator.h"
+#include "utils/statement.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+QString text_of(const QVariantMap& row, const QString& key) {
+    return row.value(key).toString();
+}
+
+// The wait cursor for as long as the window waits on the server, whichever way the send ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+EmailDialog::EmailDialog(qint64 id, QWidget* parent) : QDialog(parent), db(DatabaseManager::instance()), cari_id(id) {
+    try {
+        cari = db.cari_getir(cari_id).value_or(QVariantMap());
+        firma = db.firma_getir().value_or(QVariantMap());
+    } catch (const std::exception& e) {
+        prompts::critical(parent, QStringLiteral("Hata"),
+                          QStringLiteral("E-posta penceresi açılamadı:\n") + QString::fromUtf8(e.what()));
+    }
+    setWindowTitle(QStringLiteral("E-posta Gönder - ") + text_of(cari, QStringLiteral("unvan")));
+    setMinimumSize(600, 500);
+    setModal(true);
+    setup_ui();
+}
+
+void EmailDialog::setup_ui() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(15);
+
+    auto* intro = new QLabel(QStringLiteral("<b>") + text_of(cari, QStringLiteral("unvan")).toHtmlEscaped() +
+                                 QStringLiteral("</b> için ekstre e-postası gönderilecek."),
+                             this);
+    intro->setTextFormat(Qt::RichText);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto* form = new QFormLayout();
+    form->setLabelAlignment(Qt::AlignRight);
+    email_input = new QLineEdit(text_of(cari, QStringLiteral("email")), this);
+    email_input->setObjectName(QStringLiteral("email_input"));
+    email_input->setPlaceholderText(QStringLiteral("ornek@firma.com"));
+    email_input->setAccessibleName(QStringLiteral("Alıcı E-posta"));
+    auto* email_label = new QLabel(QStringLiteral("<b>Alıcı E-posta *:</b>"), this);
+    email_label->setBuddy(email_input);
+    form->addRow(email_label, email_input);
+    subject_input =
+        new QLineEdit(text_of(firma, QStringLiteral("firma_adi")) + QStringLiteral(" - Cari Hesap Ekstresi"), this);
+    subject_input->setObjectName(QStringLiteral("subject_input"));
+    subject_input->setAccessibleName(QStringLiteral("Konu"));
+    auto* subject_label = new QLabel(QStringLiteral("<b>Konu *:</b>"), this);
+    subject_label->setBuddy(subject_input);
+    form->addRow(subject_label, subject_input);
+    layout->addLayout(form);
+
+    auto* message_label = new QLabel(QStringLiteral("<b>Mesaj:</b>"), this);
+    layout->addWidget(message_label);
+    message_input = new QPlainTextEdit(this);
+    message_input->setObjectName(QStringLiteral("message_input"));
+    message_input->setAccessibleName(QStringLiteral("Mesaj"));
+    message_input->setMaximumHeight(200);
+    message_input->setPlainText(QStringLiteral("Sayın ") + text_of(cari, QStringLiteral("unvan")) +
+                                QStringLiteral(",\n\nCari hesap ekstreniz ekte yer almaktadır.\n\n"
+                                               "Lütfen PDF dosyasını inceleyiniz.\n\n"
+                                               "Herhangi bir sorunuz olması durumunda bizimle iletişime "
+                                               "geçebilirsiniz.\n\nSaygılarımızla,\n") +
+                                text_of(firma, QStringLiteral("firma_adi")) + QLatin1Char('\n'));
+    message_label->setBuddy(message_input);
+    layout->addWidget(message_input);
+
+    QString smtp_server;
+    try {
+        smtp_server = db.tum_ayarlari_getir().value(settings_key::kSmtpServer);
+    } catch (const std::exception&) {
+        // Unreadable settings read as not configured; the send checks them again.
+    }
+    auto* status = new QLabel(this);
+    status->setObjectName(QStringLiteral("smtp_status"));
+    if (smtp_server.trimmed().isEmpty()) {
+        status->setText(
+            QStringLiteral("⚠️ SMTP ayarları yapılmamış! Lütfen önce ayarlardan SMTP bilgilerini girin."));
+        status->setStyleSheet(QStringLiteral("color: #dc3545; font-weight: bold;"));
+    } else {
+        status->setText(QStringLiteral("✅ SMTP ayarları yapılandırılmış."));
+        status->setStyleSheet(QStringLiteral("color: #198754;"));
+    }
+    status->setWordWrap(true);
+    layout->addWidget(status);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("İptal"), this);
+    cancel->setObjectName(QStringLiteral("secondaryButton"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    auto* send = new QPushButton(QStringLiteral("📧 Gönder"), this);
+    send->setObjectName(QStringLiteral("successButton"));
+    connect(send, &QPushButton::clicked, this, &EmailDialog::send_email);
+    buttons->addWidget(send);
+    layout->addLayout(buttons);
+}
+
+void EmailDialog::send_email() {
+    const QString to = email_input->text().trimmed();
+    const QString subject = subject_input->text().trimmed();
+    if (to.isEmpty()) {
+        prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Alıcı e-posta adresi gereklidir!"));
+        email_input->setFocus();
+        return;
+    }
+    if (!to.contains(QLatin1Char('@'))) {
+        prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Geçerli bir e-posta adresi girin!"));
+        email_input->setFocus();
+        return;
+    }
+    if (subject.isEmpty()) {
+        prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Konu gereklidir!"));
+        subject_input->setFocus();
+        return;
+    }
+
+    try {
+        const QMap<QString, QString> settings = db.tum_ayarlari_getir();
+        const QString server = settings.value(settings_key::kSmtpServer).trimmed();
+        const QString port = settings.value(settings_key::kSmtpPort).trimmed();
+        const QString user = settings.value(settings_key::kSmtpUser).trimmed();
+        const QString password = settings.value(settings_key::kSmtpPassword);
+        if (server.isEmpty() || port.isEmpty() || user.isEmpty() || password.isEmpty()) {
+            prompts::warning(
+                this, QStringLiteral("Hata"),
+                QStringLiteral("SMTP ayarları eksik!\n\nLütfen Ayarlar menüsünden SMTP bilgilerini girin."));
+            return;
+        }
+
+        // A folder of its own, readable only by this user and removed with everything in it whatever
+        // happens: a fixed name in the shared temporary folder could be planted or left behind.
+        QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kuvelta-eposta-XXXXXX")));
+        if (!folder.isValid()) {
+            prompts::critical(this, QStringLiteral("Hata"),
+                              QStringLiteral("E-posta gönderme hatası:\n") + folder.errorString());
+            return;
+        }
+        const QString pdf_path = folder.filePath(statement::file_name(text_of(cari, QStringLiteral("cari_kodu"))));
+
+        const auto rows = db.hareket_listele(cari_id);
+        PDFGenerator generator;
+        if (!generator.cari_ekstre_olustur(pdf_path, firma, cari, statement::row_maps(rows),
+                                           text_of(firma, QStringLiteral("logo_yolu")))) {
+            prompts::critical(this, QStringLiteral("Hata"), QStringLiteral("PDF oluşturulamadı!"));
+            return;
+        }
+
+        EmailSender sender(server, port.toInt(), user, password);
+        if (!ca_file_.isEmpty()) {
+            sender.set_ca_file(ca_file_);
+        }
+        const QString body = QStringLiteral("<html><body style=\"font-family: Arial, sans-serif;\">"
+                                            "<pre style=\"font-family: Arial, sans-serif; white-space: pre-wrap;\">") +
+                             message_input->toPlainText().toHtmlEscaped() + QStringLiteral("</pre></body></html>");
+        std::pair<bool, QString> result;
+        {
+            const WaitCursor waiting;
+            result = sender.send_email(to, subject, body, pdf_path, text_of(firma, QStringLiteral("firma_adi")));
+        }
+        QFile::remove(pdf_path);
+
+        if (result.first) {
+            prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("E-posta başarıyla gönderildi!"));
+            accept();
+        } else {
+            prompts::critical(this, QStringLiteral("Hata"), QStringLiteral("E-posta gönderilemedi:\n") + result.second);
+        }
+    } catch (const std::exception& e) {
+        prompts::critical(this, QStringLiteral("Hata"),
+                          QStringLiteral("E-posta gönderme hatası:\n") + QString::fromUtf8(e.what()));
+    }
+}

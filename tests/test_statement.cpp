@@ -1,0 +1,189 @@
+#include "utils/files.h"
+#include "utils/statement.h"
+
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+
+QVariantMap hareket(qint64 id, const QString& tarih, const QString& kind, double tutar,
+                    const QVariant& aciklama = QVariant()) {
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("tarih"), tarih},
+            {QStringLiteral("islem_turu"), kind},
+            {QStringLiteral("tutar"), tutar},
+            {QStringLiteral("aciklama"), aciklama}};
+}
+
+// Newest first, as the data layer lists them: two payments on 2026-03-03, the later one (id 6) first.
+QList<QVariantMap> ledger() {
+    return {hareket(8, QStringLiteral("2026-03-05"), QStringLiteral("BORC"), 100),
+            hareket(7, QStringLiteral("2026-03-04"), QStringLiteral("ALACAK"), 20),
+            hareket(6, QStringLiteral("2026-03-03"), QStringLiteral("TAHSILAT"), 50),
+            hareket(5, QStringLiteral("2026-03-03"), QStringLiteral("TAHSILAT"), 30),
+            hareket(4, QStringLiteral("2026-03-02"), QStringLiteral("BORC"), 80),
+            hareket(3, QStringLiteral("2026-03-01"), QStringLiteral("BORC"), 70)};
+}
+
+QList<qint64> ids(const QList<QVariantMap>& rows) {
+    QList<qint64> out;
+    for (const QVariantMap& row : rows) {
+        out << row.value(QStringLiteral("id")).toLongLong();
+    }
+    return out;
+}
+
+QString visible_text(const QString& html) {
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+} // namespace
+
+class TestStatement final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scope_rules_data();
+    void scope_rules();
+    void net_line_data();
+    void net_line();
+    void file_names_data();
+    void file_names();
+    void html_shows_operator_text_as_typed();
+    void html_fills_missing_fields();
+};
+
+void TestStatement::scope_rules_data() {
+    QTest::addColumn<QList<QVariantMap>>("rows");
+    QTest::addColumn<int>("scope");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QList<qint64>>("kept");
+    QTest::addColumn<QString>("text");
+
+    using S = statement::Scope;
+    QTest::newRow("all") << ledger() << int(S::TumHareketler) << QDate() << QDate() << QList<qint64>{8, 7, 6, 5, 4, 3}
+                         << QStringLiteral("Tüm Dönemler");
+    // The newest payment is the later of the two on one day; an ALACAK after it is not a payment.
+    QTest::newRow("after the last payment")
+        << ledger() << int(S::SonTahsilattanSonra) << QDate() << QDate() << QList<qint64>{8, 7}
+        << QStringLiteral("Son Tahsilat (2026-03-03) Sonrası");
+    QTest::newRow("newest is a payment") << ledger().mid(2) << int(S::SonTahsilattanSonra) << QDate() << QDate()
+                                         << QList<qint64>{} << QStringLiteral("Son Tahsilat (2026-03-03) Sonrası");
+    QTest::newRow("only ALACAK credits")
+        << QList<QVariantMap>{hareket(2, QStringLiteral("2026-02-02"), QStringLiteral("ALACAK"), 5),
+                              hareket(1, QStringLiteral("2026-02-01"), QStringLiteral("BORC"), 9)}
+        << int(S::SonTahsilattanSonra) << QDate() << QDate() << QList<qint64>{2, 1}
+        << QStringLiteral("Tüm Hareketler (Tahsilat Bulunamadı)");
+    QTest::newRow("range, both ends kept") << ledger() << int(S::TarihAraligi) << QDate(2026, 3, 2) << QDate(2026, 3, 4)
+                                           << QList<qint64>{7, 6, 5, 4} << QStringLiteral("02.03.2026 - 04.03.2026");
+    QTest::newRow("single day") << ledger() << int(S::TarihAraligi) << QDate(2026, 3, 3) << QDate(2026, 3, 3)
+                                << QList<qint64>{6, 5} << QStringLiteral("03.03.2026 - 03.03.2026");
+    QTest::newRow("reversed range") << ledger() << int(S::TarihAraligi) << QDate(2026, 3, 5) << QDate(2026, 3, 1)
+                                    << QList<qint64>{} << QStringLiteral("05.03.2026 - 01.03.2026");
+}
+
+void TestStatement::scope_rules() {
+    QFETCH(QList<QVariantMap>, rows);
+    QFETCH(int, scope);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QList<qint64>, kept);
+    QFETCH(QString, text);
+    const statement::Selection selection = statement::select(rows, statement::Scope(scope), from, to);
+    QCOMPARE(ids(selection.hareketler), kept);
+    QCOMPARE(selection.tarih_aciklama, text);
+}
+
+void TestStatement::net_line_data() {
+    QTest::addColumn<QList<QVariantMap>>("rows");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("amount");
+    // 0.1 + 0.2 against 0.3 differs in the last bit: still an even account.
+    QTest::newRow("even, with floating-point dust")
+        << QList<QVariantMap>{hareket(1, QStringLiteral("2026-01-01"), QStringLiteral("BORC"), 0.1),
+                              hareket(2, QStringLiteral("2026-01-01"), QStringLiteral("BORC"), 0.2),
+                              hareket(3, QStringLiteral("2026-01-02"), QStringLiteral("TAHSILAT"), 0.3)}
+        << QStringLiteral("NET BAKİYE (Borçlu):") << QStringLiteral("0.00 ₺");
+    QTest::newRow("credits above debts")
+        << QList<QVariantMap>{hareket(1, QStringLiteral("2026-01-01"), QStringLiteral("BORC"), 1000),
+                              hareket(2, QStringLiteral("2026-01-02"), QStringLiteral("TAHSILAT"), 800),
+                              hareket(3, QStringLiteral("2026-01-03"), QStringLiteral("ALACAK"), 1450.5)}
+        << QStringLiteral("NET BAKİYE (Alacaklı):") << QStringLiteral("1,250.50 ₺");
+    QTest::newRow("debts above credits")
+        << QList<QVariantMap>{hareket(1, QStringLiteral("2026-01-01"), QStringLiteral("BORC"), 2500),
+                              hareket(2, QStringLiteral("2026-01-02"), QStringLiteral("TAHSILAT"), 500)}
+        << QStringLiteral("NET BAKİYE (Borçlu):") << QStringLiteral("2,000.00 ₺");
+}
+
+void TestStatement::net_line() {
+    QFETCH(QList<QVariantMap>, rows);
+    QFETCH(QString, line);
+    QFETCH(QString, amount);
+    const QString text = visible_text(statement::generate_report_html({}, {}, rows, QStringLiteral("Tüm Dönemler")));
+    const qsizetype at = text.indexOf(line);
+    QVERIFY2(at >= 0, qPrintable(text));
+    QCOMPARE(text.mid(at + line.size()).trimmed().section(QLatin1Char('\n'), 0, 0).trimmed(), amount);
+}
+
+void TestStatement::file_names_data() {
+    QTest::addColumn<QString>("cari_kodu");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("C-001") << QStringLiteral("ekstre_C-001_20261221.pdf");
+    QTest::newRow("Turkish kept") << QStringLiteral("ŞİRKET 1") << QStringLiteral("ekstre_ŞİRKET 1_20261221.pdf");
+    QTest::newRow("slash") << QStringLiteral("A/B") << QStringLiteral("ekstre_A_B_20261221.pdf");
+    QTest::newRow("climbing out") << QStringLiteral("..\\..\\x") << QStringLiteral("ekstre_.._.._x_20261221.pdf");
+    QTest::newRow("refused by Windows") << QStringLiteral("a:b*c?\"<>|")
+                                        << QStringLiteral("ekstre_a_b_c______20261221.pdf");
+    QTest::newRow("control character") << QStringLiteral("a\nb\tc") << QStringLiteral("ekstre_a_b_c_20261221.pdf");
+}
+
+void TestStatement::file_names() {
+    QFETCH(QString, cari_kodu);
+    QFETCH(QString, name);
+    QCOMPARE(statement::file_name(cari_kodu, QDate(2026, 12, 21)), name);
+}
+
+void TestStatement::html_shows_operator_text_as_typed() {
+    const QVariantMap firma{{QStringLiteral("firma_adi"), QStringLiteral("Ak & Kara <Ltd>")},
+                            {QStringLiteral("yetkili"), QStringLiteral("<i>Ayşe</i>")},
+                            {QStringLiteral("telefon"), QStringLiteral("0212")},
+                            {QStringLiteral("adres"), QStringLiteral("Çarşı Sk. <No 5>")}};
+    const QVariantMap cari{{QStringLiteral("unvan"), QStringLiteral("Öz & Oğul <script>x</script>")},
+                           {QStringLiteral("cari_kodu"), QStringLiteral("K<1>")},
+                           {QStringLiteral("telefon"), QStringLiteral("0532")}};
+    const QList<QVariantMap> rows{
+        hareket(1, QStringLiteral("2026-01-02"), QStringLiteral("BORC"), 1234.5, QStringLiteral("Un <50 kg> & şeker")),
+        hareket(2, QStringLiteral("2026-01-01"), QStringLiteral("TAHSILAT"), 34.5)};
+    const QString html = statement::generate_report_html(firma, cari, rows, QStringLiteral("Son Tahsilat <x>"),
+                                                         QDateTime(QDate(2026, 12, 21), QTime(9, 5)));
+    QVERIFY(!html.contains(QStringLiteral("<script>")));
+    const QString text = visible_text(html);
+    for (const QString& expected :
+         {QStringLiteral("Ak & Kara <Ltd>"), QStringLiteral("Yetkili: <i>Ayşe</i> | Tel: 0212"),
+          QStringLiteral("Çarşı Sk. <No 5>"), QStringLiteral("Kapsam: Son Tahsilat <x>"),
+          QStringLiteral("Cari: Öz & Oğul <script>x</script>"), QStringLiteral("Kodu: K<1>"),
+          QStringLiteral("Tarih: 21.12.2026 09:05"), QStringLiteral("Un <50 kg> & şeker"), QStringLiteral("1,234.50 ₺"),
+          QStringLiteral("Toplam Borç:"), QStringLiteral("Toplam Alacak/Tahsilat:"),
+          QStringLiteral("Kuvelta Veresiye v2.0")}) {
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" missing from:\n") + text));
+    }
+    // The kinds in their colours, the payment's empty description as "-".
+    QVERIFY(html.contains(QStringLiteral("color: #dc3545;\">Borç<")));
+    QVERIFY(html.contains(QStringLiteral("color: #198754;\">Tahsilat<")));
+    QVERIFY(html.contains(QStringLiteral("Tahsilat</td><td>-</td>")));
+}
+
+void TestStatement::html_fills_missing_fields() {
+    const QString text = visible_text(statement::generate_report_html(
+        {}, {{QStringLiteral("unvan"), QStringLiteral("Ali")}}, {}, QStringLiteral("Tüm Dönemler")));
+    QVERIFY2(text.startsWith(QStringLiteral("Firma\n")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Yetkili: - | Tel: -")));
+    QVERIFY(text.contains(QStringLiteral("Kodu: -")));
+    QVERIFY(text.contains(QStringLiteral("Tel: -")));
+}
+
+QTEST_MAIN(TestStatement)
+#include "test_statement.moc"
