@@ -36,6 +36,8 @@ public slots:
     void cari_sil();
     void guide_ac();
     void yil_devri_baslat();
+    void ayarlar_ac();
+    void on_tema_degisti(bool dark);
     void hakkinda();
 
 protected:
@@ -46,6 +48,8 @@ private:
     QHBoxLayout* create_top_bar();
     void create_menu_bar();
     void load_logo();
+    // Reads the company again and shows it: title, name, logo, list and status bar.
+    void reload_firma();
     // New account without an id, else edits that account.
     void open_cari_dialog(std::optional<qint64> cari_id);
 
@@ -58,4 +62,5 @@ private:
     DatabaseManager* db = nullptr;
     std::optional<RowMap> firma;
     std::optional<qint64> firma_id;
+    QLabel* firma_label_ = nullptr;
 };
