@@ -1,5 +1,4 @@
 #include "database/db_manager.h"
-#include "support/main_window_parts.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/cari_detay.h"
@@ -19,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QtTest>
 
 #include <cstdio>
@@ -371,8 +371,8 @@ void ExcelExportTest::main_window_exports_every_account() {
 
     MainWindow window;
     // The search narrows the window to one account; the file still holds all three, by name.
-    window.findChild<QLineEdit*>()->setText(QStringLiteral("Zeki"));
-    QCOMPARE(model(window)->rowCount(), 1);
+    window.findChild<QLineEdit*>(QStringLiteral("search_input"))->setText(QStringLiteral("Zeki"));
+    QCOMPARE(window.findChild<QTableView*>(QStringLiteral("table"))->model()->rowCount(), 1);
 
     const QString path = home.path() + QStringLiteral("/cariler.xlsx");
     prompts.answer_value(path);
@@ -401,7 +401,7 @@ void ExcelExportTest::main_window_exports_every_account() {
     QCOMPARE(text(sheet, QStringLiteral("G5")), QStringLiteral("2024-02-03"));
     QVERIFY(cell(sheet, QStringLiteral("G4")).value(QStringLiteral("value")).isNull());
     // The window keeps its narrowed list.
-    QCOMPARE(model(window)->rowCount(), 1);
+    QCOMPARE(window.findChild<QTableView*>(QStringLiteral("table"))->model()->rowCount(), 1);
 }
 
 void ExcelExportTest::main_window_export_cancel_and_failure() {
