@@ -92,14 +92,22 @@ QString quick_check(const sqlite::Connection& connection) {
     return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("quick_check")).toString();
 }
 
-// Why the file cannot stand in for the ledger, or empty when it can.
-QString check_ledger_file(const QString& path) {
-    sqlite::Connection connection;
+// Opens the file for reading only; SQLite's message when it cannot, empty otherwise.
+QString open_read_only(sqlite::Connection& connection, const QString& path) {
     try {
         connection.open(path, sqlite::Connection::Mode::ReadOnly);
         connection.set_busy_timeout(kBusyTimeoutMs);
-    } catch (const std::exception& e) {
-        return QStringLiteral("Dosya açılamadı: ") + QString::fromUtf8(e.what());
+    } catch (const sqlite::Failure& failure) {
+        return failure.message();
+    }
+    return {};
+}
+
+// Why the file cannot stand in for the ledger, or empty when it can.
+QString check_ledger_file(const QString& path) {
+    sqlite::Connection connection;
+    if (const QString error = open_read_only(connection, path); !error.isEmpty()) {
+        return QStringLiteral("Dosya açılamadı: ") + error;
     }
     try {
         const QString check = quick_check(connection);
@@ -128,11 +136,8 @@ QString check_ledger_file(const QString& path) {
 // Why the ledger must not be copied as a backup, or empty when it is sound.
 QString check_sound(const QString& path) {
     sqlite::Connection connection;
-    try {
-        connection.open(path, sqlite::Connection::Mode::ReadOnly);
-        connection.set_busy_timeout(kBusyTimeoutMs);
-    } catch (const std::exception& e) {
-        return QStringLiteral("Veritabanı açılamadı: ") + QString::fromUtf8(e.what());
+    if (const QString error = open_read_only(connection, path); !error.isEmpty()) {
+        return QStringLiteral("Veritabanı açılamadı: ") + error;
     }
     QString check;
     try {
