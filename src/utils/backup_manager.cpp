@@ -263,9 +263,10 @@ std::pair<bool, QString> BackupManager::geri_yukle(const QString& backup_path) {
 QStringList BackupManager::remove_leftovers(const QString& data_folder) {
     QStringList removed;
     const QDir dir(data_folder);
-    for (const QString& name : dir.entryList(
-             {kSafetyPrefix + QLatin1Char('*') + kBackupSuffix, kRestorePrefix + QLatin1Char('*') + kBackupSuffix},
-             QDir::Files | QDir::Hidden)) {
+    // The prepared copy is opened by SQLite, so a killed restore can leave its journal beside it too.
+    for (const QString& name : dir.entryList({kSafetyPrefix + QLatin1Char('*') + kBackupSuffix + QLatin1Char('*'),
+                                              kRestorePrefix + QLatin1Char('*') + kBackupSuffix + QLatin1Char('*')},
+                                             QDir::Files | QDir::Hidden)) {
         if (QFile::remove(dir.filePath(name))) {
             removed << name;
         }
