@@ -420,6 +420,39 @@ private slots:
         QCOMPARE(db.toplam_istatistikler(1).value(QStringLiteral("net_bakiye")).toDouble(), 900.0 - 199.0 * 200 / 2);
         QCOMPARE(scalar(home.db_path(), "PRAGMA integrity_check"), QStringLiteral("ok"));
     }
+
+    // A damaged ledger is neither copied as a backup (restore would refuse it later) nor carried over.
+    void damaged_ledger_is_not_backed_up_or_carried_over() {
+        TempHome home;
+        seed_ledger({QStringLiteral("Ali"), QStringLiteral("Veli")});
+        auto& db = DatabaseManager::instance();
+        {
+            QFile file(home.db_path());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray whole = file.readAll();
+            QVERIFY(whole.size() > 8 * 4096);
+            whole.replace(5 * 4096, 4096, QByteArray(4096, '\x07'));
+            // A new change counter, so the open connection does not trust its cached pages.
+            whole[27] = char(whole[27] + 1);
+            QVERIFY(file.seek(0));
+            file.write(whole);
+        }
+        const QByteArray damaged = bytes(home.db_path());
+        BackupManager manager(home.db_path());
+        const auto [ok, message] = manager.yedek_al();
+        QVERIFY(!ok);
+        QVERIFY2(message.startsWith(QStringLiteral("Yedekleme hatası: Veritabanı dosyası hasarlı")),
+                 qPrintable(message));
+        QVERIFY(QDir(manager.backup_dir()).entryList(QDir::Files).isEmpty());
+        try {
+            db.yil_devri_yap(QStringLiteral("2024"));
+            QFAIL("the carry-over should have been refused");
+        } catch (const DatabaseError& error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("Devir işlemi hatası: Veritabanı dosyası hasarlı")),
+                     error.what());
+        }
+        QCOMPARE(bytes(home.db_path()), damaged);
+    }
 };
 
 QTEST_MAIN(BackupManagerTest)

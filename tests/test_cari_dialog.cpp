@@ -80,6 +80,11 @@ void CariDialogTest::checks_required_fields_in_order_data() {
                                 << "Cari kodu zorunludur!" << true;
     QTest::newRow("blank title") << "C1"
                                  << " \t" << QStringLiteral("Ünvan zorunludur!") << false;
+    // Longer than the field takes: refused by name, never cut.
+    QTest::newRow("code too long") << QString(51, QLatin1Char('k')) << QStringLiteral("Ali")
+                                   << QStringLiteral("Cari kodu en fazla 50 karakter olabilir!") << true;
+    QTest::newRow("title too long") << QStringLiteral("C1") << QString(201, QChar(u'ş'))
+                                    << QStringLiteral("Ünvan en fazla 200 karakter olabilir!") << false;
 }
 
 void CariDialogTest::checks_required_fields_in_order() {

@@ -286,6 +286,28 @@ private slots:
         QVERIFY(dump(db, QStringLiteral("hareketler_arsiv")).isEmpty());
         QVERIFY(db.yil_devri_yap(QStringLiteral("2024")));
     }
+
+    // A trigger name is never spliced into SQL: a crafted name cannot make the carry-over run its text.
+    void crafted_trigger_name_runs_nothing() {
+        TempHome home;
+        auto& db = DatabaseManager::instance();
+        const qint64 cari =
+            db.cari_ekle(db.firma_ekle(QStringLiteral("Firma")), QStringLiteral("C"), QStringLiteral("Ali"));
+        db.hareket_ekle(cari, QStringLiteral("2023-04-01"), QStringLiteral("BORC"), 7);
+        db.yil_devri_yap(QStringLiteral("2023"));
+        // Spliced into "DROP TRIGGER "%1"" and run as a script, this name would empty the archive and
+        // put back the trigger it named first, so the carry-over would go on and succeed.
+        db.execute_update(
+            QStringLiteral("CREATE TRIGGER \"trg_hareketler_toplam_z\"\"; DELETE FROM hareketler_arsiv; CREATE TRIGGER "
+                           "\"\"trg_hareketler_toplam_z\"\" AFTER UPDATE ON ayarlar BEGIN SELECT 1; END; --\" "
+                           "AFTER UPDATE ON ayarlar BEGIN SELECT 1; END"));
+        db.execute_update(
+            QStringLiteral("CREATE TRIGGER trg_hareketler_toplam_z AFTER UPDATE ON ayarlar BEGIN SELECT 1; END"));
+        db.yil_devri_yap(QStringLiteral("2024"));
+        QCOMPARE(db.get_arsiv_hareketler(cari, QStringLiteral("2023")).size(), 1);
+        QCOMPARE(db.get_arsiv_hareketler(cari, QStringLiteral("2024")).size(), 1);
+        QCOMPARE(db.cari_getir(cari)->value(QStringLiteral("bakiye")).toDouble(), 7.0);
+    }
 };
 
 QTEST_GUILESS_MAIN(DbCarryOverTest)

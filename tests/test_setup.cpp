@@ -64,7 +64,8 @@ private slots:
         const QString copy = QDir(home.data_folder()).filePath(QStringLiteral("logos/firma_%1.PNG").arg(id));
         QCOMPARE(firma.value(QStringLiteral("logo_yolu")).toString(), copy);
         QCOMPARE(QFileInfo(copy).lastModified().toSecsSinceEpoch(), old_time.toSecsSinceEpoch());
-        QCOMPARE(files::mode_bits(QFileInfo(copy)), files::mode_bits(QFileInfo(logo)));
+        // Owner only, like every file in the data folder, whatever the chosen file's bits.
+        QCOMPARE(files::mode_bits(QFileInfo(copy)), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
         QCOMPARE(db.ayar_getir(settings_key::kMasterPassword), hash_password(QStringLiteral("gizli1")));
         QCOMPARE(db.ayar_getir(settings_key::kDarkMode), QStringLiteral("0"));

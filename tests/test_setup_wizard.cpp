@@ -436,7 +436,12 @@ private slots:
         QVERIFY(original.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
         QCOMPARE(copied.readAll(), original.readAll());
         QCOMPARE(QFileInfo(copy).lastModified().toSecsSinceEpoch(), old_time.toSecsSinceEpoch());
-        QCOMPARE(QFileInfo(copy).permissions(), QFileInfo(source).permissions());
+        // Readable by its owner only, whatever the chosen file's bits; so is the folder.
+        QCOMPARE(QFileInfo(copy).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFileInfo(w.logos_folder()).permissions() &
+                     ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     // A logo chosen from the logos folder itself (left there by an earlier ledger) is neither deleted by

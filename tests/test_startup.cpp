@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
@@ -312,6 +313,8 @@ private slots:
             << QStringLiteral("home is a file") << QStringLiteral("Veritabanı başlatma hatası: ");
         QTest::newRow("database file is not a database")
             << QStringLiteral("garbage database") << QStringLiteral("Veritabanı başlatma hatası: ");
+        QTest::newRow("damaged ledger") << QStringLiteral("damaged ledger")
+                                        << QStringLiteral("Veritabanı başlatma hatası: Veritabanı dosyası hasarlı");
     }
     void failed_start() {
         QFETCH(QString, breakage);
@@ -324,6 +327,14 @@ private slots:
             plain.close();
             qputenv("HOME", file.toUtf8());
             qputenv("APPDATA", file.toUtf8());
+        } else if (breakage == QStringLiteral("damaged ledger")) {
+            start.complete_setup();
+            QFile database(start.home.db_path());
+            QVERIFY(database.open(QIODevice::ReadWrite));
+            QByteArray whole = database.readAll();
+            whole.replace(whole.size() - 4096, 4096, QByteArray(4096, '\x07'));
+            QVERIFY(database.seek(0));
+            database.write(whole);
         } else {
             QVERIFY(QDir().mkpath(start.home.data_folder()));
             QFile database(start.home.db_path());
@@ -341,6 +352,56 @@ private slots:
         QVERIFY2(box.text.startsWith(lead + message_start), qPrintable(box.text));
         QVERIFY(box.text.endsWith(tail));
         QVERIFY(box.text.size() > lead.size() + message_start.size() + tail.size());
+    }
+
+    // A second start on a data folder in use says so and ends without touching the folder.
+    void second_start_leaves_everything_alone() {
+        Start start;
+        start.complete_setup();
+        const QString data = start.home.data_folder();
+        QLockFile running(QDir(data).filePath(QStringLiteral("kuvelta.lock")));
+        QVERIFY(running.tryLock(0));
+        QFile leftover(QDir(data).filePath(QStringLiteral("temp_backup_20240101_000000.db")));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
+        QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::ExeGroup));
+        const QDateTime ledger_time = QFileInfo(start.home.db_path()).lastModified();
+
+        QCOMPARE(start.run(), 0);
+        QCOMPARE(start.prompts.count(), 1);
+        QCOMPARE(start.prompts.last().kind, prompts::Kind::Warning);
+        QCOMPARE(start.prompts.last().title, QStringLiteral("Program Zaten Açık"));
+        QVERIFY2(start.prompts.last().text.startsWith(QStringLiteral("Kuvelta Veresiye bu veri klasöründe zaten "
+                                                                     "çalışıyor")),
+                 qPrintable(start.prompts.last().text));
+        // The other program's safety copy, the folder's bits and the ledger are as they were.
+        QVERIFY(leftover.exists());
+        QVERIFY(QFileInfo(data).permissions() & QFile::ReadGroup);
+        QCOMPARE(QFileInfo(start.home.db_path()).lastModified(), ledger_time);
+    }
+
+    // What a killed backup or restore left behind goes at the next start.
+    void start_removes_leftovers_of_a_killed_restore() {
+        Start start;
+        start.complete_setup();
+        const QDir data(start.home.data_folder());
+        QVERIFY(data.mkpath(QStringLiteral("backups")));
+        const QStringList leftovers = {QStringLiteral("temp_backup_20240101_000000.db"),
+                                       QStringLiteral("temp_restore_20240101_000000.db"),
+                                       QStringLiteral("backups/kuvelta_backup_20240101_000000.db.part")};
+        const QString kept = QStringLiteral("backups/kuvelta_backup_20240101_000000.db");
+        for (const QString& name : leftovers + QStringList{kept}) {
+            QFile file(data.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1000, 'x'));
+        }
+        when_modal_opens([](QWidget* modal) { modal->close(); });
+        QCOMPARE(start.run(), 0);
+        for (const QString& name : leftovers) {
+            QVERIFY2(!QFileInfo::exists(data.filePath(name)), qPrintable(name));
+        }
+        QVERIFY(QFileInfo::exists(data.filePath(kept)));
     }
 };
 

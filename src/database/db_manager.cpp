@@ -314,20 +314,28 @@ void DatabaseManager::open(const QString& path, OpenMode mode) {
     }
 }
 
-// Refuses a damaged file, and a non-empty one that is not a ledger, before anything is written to it.
-void DatabaseManager::check_ledger(const QString& path) {
-    const RowList check = run_query(QStringLiteral("PRAGMA quick_check"), {});
-    const QString verdict = check.isEmpty() ? QString() : check.first().first().toString();
-    if (verdict != QLatin1String("ok")) {
-        QStringList problems;
+QString DatabaseManager::damage_found() {
+    QStringList problems;
+    try {
+        const RowList check = run_query(QStringLiteral("PRAGMA quick_check"), {});
         for (const RowMap& row : check.mid(0, 3)) {
             problems << row.first().toString();
         }
+    } catch (const SqliteFailure& failure) {
+        // A page too broken to check at all.
+        problems << failure.message();
+    }
+    return problems == QStringList{QStringLiteral("ok")} ? QString() : problems.join(QStringLiteral("; "));
+}
+
+// Refuses a damaged file, and a non-empty one that is not a ledger, before anything is written to it.
+void DatabaseManager::check_ledger(const QString& path) {
+    const QString damage = damage_found();
+    if (!damage.isEmpty()) {
         const QString backups = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("backups"));
         throw SqliteFailure(QStringLiteral("Veritabanı dosyası hasarlı (%1).\n\nBir yedeği geri yükleyin: program "
                                            "kapalıyken %2 klasöründeki son sağlam yedeği %3 yerine kopyalayın.")
-                                .arg(problems.join(QStringLiteral("; ")), QDir::toNativeSeparators(backups),
-                                     QDir::toNativeSeparators(path)));
+                                .arg(damage, QDir::toNativeSeparators(backups), QDir::toNativeSeparators(path)));
     }
     const RowList objects =
         run_query(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"), {});
@@ -748,11 +756,10 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
         begun = true;
         ++transaction_depth_;
         // A damaged ledger is not carried over: its sums could be wrong, and the damage would spread.
-        const RowList check = run_query(QStringLiteral("PRAGMA quick_check"), {});
-        const QString verdict = check.isEmpty() ? QString() : check.first().first().toString();
-        if (verdict != QLatin1String("ok")) {
+        const QString damage = damage_found();
+        if (!damage.isEmpty()) {
             throw SqliteFailure(
-                QStringLiteral("Veritabanı dosyası hasarlı (%1). Bir yedeği geri yükleyin.").arg(verdict));
+                QStringLiteral("Veritabanı dosyası hasarlı (%1). Bir yedeği geri yükleyin.").arg(damage));
         }
         // The totals triggers are set aside while the period is emptied and rebuilt once at the end.
         run_script(QString::fromUtf8(kDropTotalsTriggers));

@@ -109,6 +109,8 @@ private:
     enum class OpenMode { Ledger, RestoreCopy };
     void open(const QString& path, OpenMode mode = OpenMode::Ledger);
     void check_ledger(const QString& path);
+    // What quick_check finds wrong with the file, or empty when it is sound.
+    QString damage_found();
     void apply_schema();
     void rebuild_account_totals();
 

@@ -121,6 +121,32 @@ void CariDialog::save_cari() {
         unvan_input->setFocus();
         return;
     }
+    // Longer text is refused by name here, before the store would refuse it.
+    const struct {
+        QString column;
+        QString label;
+        QWidget* input;
+        QString text;
+    } lengths[] = {
+        {QStringLiteral("cari_kodu"), QStringLiteral("Cari kodu"), cari_kodu_input, cari_kodu},
+        {QStringLiteral("unvan"), QStringLiteral("Ünvan"), unvan_input, unvan},
+        {QStringLiteral("yetkili"), QStringLiteral("Yetkili"), yetkili_input, yetkili_input->text().trimmed()},
+        {QStringLiteral("telefon"), QStringLiteral("Telefon"), telefon_input, telefon_input->text().trimmed()},
+        {QStringLiteral("email"), QStringLiteral("E-posta"), email_input, email_input->text().trimmed()},
+        {QStringLiteral("vergi_dairesi"), QStringLiteral("Vergi dairesi"), vergi_dairesi_input,
+         vergi_dairesi_input->text().trimmed()},
+        {QStringLiteral("vergi_no"), QStringLiteral("Vergi no"), vergi_no_input, vergi_no_input->text().trimmed()},
+        {QStringLiteral("adres"), QStringLiteral("Adres"), adres_input, adres_input->toPlainText().trimmed()},
+    };
+    for (const auto& field : lengths) {
+        const int limit = DatabaseManager::field_limit(field.column);
+        if (field.text.size() > limit) {
+            prompts::warning(this, QStringLiteral("Uyarı"),
+                             QStringLiteral("%1 en fazla %2 karakter olabilir!").arg(field.label).arg(limit));
+            field.input->setFocus();
+            return;
+        }
+    }
 
     QVariantMap fields{
         {QStringLiteral("yetkili"), optional_value(yetkili_input->text())},

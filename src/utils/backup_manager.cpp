@@ -138,7 +138,8 @@ QString check_sound(const QString& path) {
     try {
         check = quick_check(connection);
     } catch (const sqlite::Failure& failure) {
-        return QStringLiteral("Veritabanı okunamadı: ") + failure.message();
+        // A page too broken to check at all.
+        check = failure.message();
     }
     if (check != QLatin1String("ok")) {
         return QStringLiteral("Veritabanı dosyası hasarlı (%1); bozuk bir kopya yedek sayılmaz. Son sağlam yedeği "

@@ -34,8 +34,11 @@ std::pair<bool, QString> copy_logo(qint64 firma_id, const QString& source_path) 
     } catch (const std::exception& failure) {
         return {false, QString::fromUtf8(failure.what())};
     }
-    if (!QDir().mkpath(logos)) {
-        return {false, QStringLiteral("Logo klasörü oluşturulamadı: ") + QDir::toNativeSeparators(logos)};
+    if (!QFileInfo(logos).isDir()) {
+        if (!QDir().mkpath(logos)) {
+            return {false, QStringLiteral("Logo klasörü oluşturulamadı: ") + QDir::toNativeSeparators(logos)};
+        }
+        QFile::setPermissions(logos, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     const QString suffix = source.suffix();
     const QString target = QDir(logos).filePath(QStringLiteral("firma_") + QString::number(firma_id) +
@@ -45,7 +48,9 @@ std::pair<bool, QString> copy_logo(qint64 firma_id, const QString& source_path) 
         // and removing the old copy first would delete it.
         return {true, target};
     }
-    const auto [copied, error] = files::copy_file(source.filePath(), target);
+    // Like every file in the data folder, readable by its owner only, whatever the chosen file's bits.
+    const auto [copied, error] =
+        files::copy_file(source.filePath(), target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return {copied, copied ? target : error};
 }
 
