@@ -1,16 +1,27 @@
 // The detail window of an account with 50,000 transactions: opening it and refreshing after an edit,
-// each beside its floor, the same rows read by the data layer into a bare model behind a QTableView.
+// each interleaved with its floor: the same two statements run raw into plain structs behind a bare
+// QTableView with the program's style sheet.
 #include "database/db_manager.h"
-#include "plain_table_model.h"
+#include "interleave.h"
 #include "ui/cari_detay.h"
+#include "ui/styles.h"
+#include "utils/format.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -59,75 +70,175 @@ Ledger& ledger() {
     return shared;
 }
 
-// The four columns the detail window shows.
-const QStringList kShownColumns = {QStringLiteral("tarih"), QStringLiteral("islem_turu"), QStringLiteral("tutar"),
-                                   QStringLiteral("aciklama")};
+// ---- The floor: the same two statements raw into plain structs behind a bare table ----
+
+struct FloorRow {
+    qint64 id = 0;
+    QString tarih;
+    QString islem_turu;
+    double tutar = 0;
+    QString aciklama;
+};
+
+class FloorModel final : public QAbstractTableModel {
+public:
+    void set_rows(std::vector<FloorRow> rows) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 4; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole) {
+            return {};
+        }
+        const FloorRow& row = rows_[size_t(index.row())];
+        switch (index.column()) {
+        case 0:
+            return row.tarih;
+        case 1:
+            return format::kind_name(row.islem_turu);
+        case 2:
+            return format::amount(row.tutar);
+        default:
+            return row.aciklama.isEmpty() ? QStringLiteral("-") : row.aciklama;
+        }
+    }
+
+private:
+    std::vector<FloorRow> rows_;
+};
+
+QString text_of(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
+}
+
+// A bare dialog over its own connection: the account's sums in a label and its rows, newest first.
+class FloorDialog final {
+public:
+    FloorDialog() {
+        const QString path = DatabaseManager::_get_db_path();
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+            throw std::runtime_error("cannot open the ledger");
+        }
+        sqlite3_prepare_v3(db_,
+                           "SELECT c.*, COALESCE(t.toplam_borc, 0.0), COALESCE(t.toplam_alacak, 0.0), "
+                           "COALESCE(t.toplam_borc, 0.0) - COALESCE(t.toplam_alacak, 0.0) "
+                           "FROM cariler c LEFT JOIN cari_toplamlari t ON t.cari_id = c.id WHERE c.id = ?",
+                           -1, SQLITE_PREPARE_PERSISTENT, &account_, nullptr);
+        sqlite3_prepare_v3(db_, "SELECT * FROM hareketler WHERE cari_id = ? ORDER BY tarih DESC, id DESC", -1,
+                           SQLITE_PREPARE_PERSISTENT, &rows_, nullptr);
+    }
+    ~FloorDialog() {
+        sqlite3_finalize(account_);
+        sqlite3_finalize(rows_);
+        sqlite3_close_v2(db_);
+    }
+    FloorDialog(const FloorDialog&) = delete;
+    FloorDialog& operator=(const FloorDialog&) = delete;
+
+    void load(qint64 cari, FloorModel& model, QLabel& balance) {
+        sqlite3_bind_int64(account_, 1, cari);
+        if (sqlite3_step(account_) == SQLITE_ROW) {
+            const int n = sqlite3_column_count(account_);
+            balance.setText(QStringLiteral("Bakiye: ₺") + format::amount(sqlite3_column_double(account_, n - 1)));
+        }
+        sqlite3_reset(account_);
+        std::vector<FloorRow> rows;
+        sqlite3_bind_int64(rows_, 1, cari);
+        while (sqlite3_step(rows_) == SQLITE_ROW) {
+            // id, cari_id, tarih, islem_turu, tutar, aciklama
+            rows.push_back({sqlite3_column_int64(rows_, 0), text_of(rows_, 2), text_of(rows_, 3),
+                            sqlite3_column_double(rows_, 4), text_of(rows_, 5)});
+        }
+        sqlite3_reset(rows_);
+        model.set_rows(std::move(rows));
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* account_ = nullptr;
+    sqlite3_stmt* rows_ = nullptr;
+};
+
+struct FloorWindow {
+    QDialog dialog;
+    QLabel* balance = new QLabel(&dialog);
+    QTableView* view = new QTableView(&dialog);
+    FloorModel model;
+    FloorWindow() {
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(balance);
+        layout->addWidget(view);
+        view->setModel(&model);
+        view->setAlternatingRowColors(true);
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->verticalHeader()->setDefaultSectionSize(35);
+        dialog.resize(900, 600);
+    }
+};
 
 void edit_one(int round) {
     DatabaseManager::instance().hareket_guncelle(ledger().edited, {{QStringLiteral("tutar"), 100.0 + round % 7}});
 }
 
+void settle() {
+    QApplication::processEvents();
+}
+
+// Opening the window for the account, shown, against the floor built and shown the same way.
 void BM_CariDetay_Open(benchmark::State& state) {
     const qint64 cari = ledger().cari;
-    for (auto _ : state) {
-        CariDetayDialog dialog(cari);
-        dialog.resize(900, 600);
-        dialog.show();
-        QApplication::processEvents();
-    }
+    apply_theme(false);
+    FloorDialog floor;
+    interleave(state,
+               {{"ours",
+                 [&] {
+                     CariDetayDialog dialog(cari);
+                     dialog.resize(900, 600);
+                     dialog.show();
+                     settle();
+                 }},
+                {"floor",
+                 [&] {
+                     FloorWindow window;
+                     floor.load(cari, window.model, *window.balance);
+                     window.dialog.show();
+                     settle();
+                 }}},
+               false);
 }
+BENCHMARK(BM_CariDetay_Open)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_Floor_Open(benchmark::State& state) {
-    const qint64 cari = ledger().cari;
-    for (auto _ : state) {
-        PlainTableModel model(kShownColumns);
-        model.set_rows(DatabaseManager::instance().hareket_listele(cari));
-        QTableView view;
-        view.setModel(&model);
-        view.resize(900, 600);
-        view.show();
-        QApplication::processEvents();
-    }
-}
-
+// An amount edited, then the open window refreshed, against the floor reloading after the same edit.
 void BM_CariDetay_RefreshAfterEdit(benchmark::State& state) {
+    apply_theme(false);
     CariDetayDialog dialog(ledger().cari);
     dialog.resize(900, 600);
     dialog.show();
-    QApplication::processEvents();
+    FloorDialog floor;
+    FloorWindow window;
+    window.dialog.show();
+    settle();
     int round = 0;
-    for (auto _ : state) {
-        edit_one(++round);
-        dialog.refresh();
-        QApplication::processEvents();
-    }
+    interleave(state,
+               {{"ours",
+                 [&] {
+                     dialog.refresh();
+                     settle();
+                 },
+                 [&] { edit_one(++round); }},
+                {"floor",
+                 [&] {
+                     floor.load(ledger().cari, window.model, *window.balance);
+                     settle();
+                 },
+                 [&] { edit_one(++round); }}},
+               false);
 }
-
-void BM_Floor_RefreshAfterEdit(benchmark::State& state) {
-    PlainTableModel model(kShownColumns);
-    QTableView view;
-    view.setModel(&model);
-    view.resize(900, 600);
-    view.show();
-    int round = 0;
-    for (auto _ : state) {
-        edit_one(++round);
-        model.set_rows(DatabaseManager::instance().hareket_listele(ledger().cari));
-        QApplication::processEvents();
-    }
-}
+BENCHMARK(BM_CariDetay_RefreshAfterEdit)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK(BM_Floor_Open)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CariDetay_Open)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Floor_RefreshAfterEdit)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_CariDetay_RefreshAfterEdit)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);

@@ -5,8 +5,10 @@
 // Counters: <floor>_ms is the floor's median, x_<floor> the median ratio ours / floor.
 // Argument 0 is the shop-sized ledger, 1 the large one.
 #include "database/db_manager.h"
+#include "interleave.h"
 #include "ledger_generator.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,8 +26,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 LedgerSize size_of(int which) {
     return which == 0 ? kShopLedger : kLargeLedger;
@@ -166,57 +166,17 @@ Ledger& use(int which) {
     return *ledgers[which];
 }
 
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 using Floors = std::vector<std::pair<std::string, std::function<void()>>>;
 
-// Times ours and every floor in turn within each iteration, so that all see the same machine state.
-// The benchmark's own time is ours; the floors and ratios go to counters. A short read runs once
-// untimed right before its timed run, so it does not pay for the caches that the one before it
-// pushed out (the plain grouped floors read the whole ledger); reads that take longer than that
-// effect, and writes (which pass a preparation instead), run once.
+// Ours beside every floor, interleaved. Reads are warmed when short (the plain grouped floors read the
+// whole ledger and push the caches out); writes pass a preparation that runs before each timed write.
 void compare(benchmark::State& state, const std::function<void()>& ours, const Floors& floors,
              const std::function<void()>& before_each = {}) {
-    constexpr double kWarmBelow = 0.05;
-    const bool reads = !before_each;
-    std::vector<double> last(floors.size() + 1, 0.0);
-    const auto timed = [&](std::size_t slot, const std::function<void()>& fn) {
-        if (reads && last[slot] < kWarmBelow) {
-            fn();
-        }
-        const auto start = Clock::now();
-        fn();
-        last[slot] = seconds(Clock::now() - start);
-        return last[slot];
-    };
-    std::vector<double> own;
-    std::vector<std::vector<double>> theirs(floors.size());
-    for (auto _ : state) {
-        if (before_each) {
-            before_each();
-        }
-        const double t = timed(0, ours);
-        own.push_back(t);
-        state.SetIterationTime(t);
-        for (std::size_t i = 0; i < floors.size(); ++i) {
-            theirs[i].push_back(timed(i + 1, floors[i].second));
-        }
+    std::vector<Contender> sides{{"ours", ours, before_each}};
+    for (const auto& [name, run] : floors) {
+        sides.push_back({name, run});
     }
-    const double own_median = median(own);
-    state.counters["ours_ms"] = own_median * 1e3;
-    for (std::size_t i = 0; i < floors.size(); ++i) {
-        const double floor_median = median(theirs[i]);
-        state.counters[floors[i].first + "_ms"] = floor_median * 1e3;
-        state.counters["x_" + floors[i].first] = own_median / floor_median;
-    }
+    interleave(state, sides, !before_each);
 }
 
 // The account list as the plain grouped query computes it.
@@ -362,8 +322,32 @@ void BM_cari_detay(benchmark::State& state) {
 }
 BENCHMARK(BM_cari_detay)->Apply(on_both_ledgers);
 
-// The carry-over on a fresh copy of the ledger per iteration, against the archive copy plus one
-// grouped balance query on another fresh copy.
+// What a carry-over leaves: the current rows, the archive and the kept totals, as text.
+std::string end_state(sqlite3* db) {
+    std::string text;
+    for (const char* sql :
+         {"SELECT cari_id, tarih, islem_turu, printf('%.6f', tutar), aciklama FROM hareketler ORDER BY cari_id, id",
+          "SELECT cari_id, tarih, islem_turu, printf('%.6f', tutar), aciklama, donem FROM hareketler_arsiv ORDER BY id",
+          "SELECT cari_id, printf('%.6f', toplam_borc), printf('%.6f', toplam_alacak), son_islem, firma_id "
+          "FROM cari_toplamlari ORDER BY cari_id",
+          "SELECT type, name FROM sqlite_master ORDER BY type, name"}) {
+        sqlite3_stmt* statement = nullptr;
+        check(db, sqlite3_prepare_v2(db, sql, -1, &statement, nullptr));
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const auto* cell = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+                text += cell ? cell : "NULL";
+                text += '|';
+            }
+            text += '\n';
+        }
+        sqlite3_finalize(statement);
+    }
+    return text;
+}
+
+// The carry-over on a fresh copy of the ledger per iteration, against a raw-SQL floor on another fresh
+// copy that leaves the same ledger (checked after the last run).
 void BM_yil_devri_yap(benchmark::State& state) {
     Ledger& ledger = use(int(state.range(0)));
     DatabaseManager::close();
@@ -383,26 +367,70 @@ void BM_yil_devri_yap(benchmark::State& state) {
             QFile::copy(ledger.source, path);
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         }
+        // Both start from the ledger as the program opens it (its schema brought up to date).
+        DatabaseManager::apply_schema_to(floor_path);
         DatabaseManager::instance();
         floor_db = open_raw(floor_path);
     };
+    const std::string today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    // The same end state the simplest fast way: archive, carry-over rows from the kept totals, the
+    // period emptied without its row triggers, the totals refilled once and the triggers put back.
+    const auto floor = [&] {
+        std::vector<std::string> triggers;
+        {
+            sqlite3_stmt* list = nullptr;
+            check(floor_db, sqlite3_prepare_v2(floor_db,
+                                               "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
+                                               "tbl_name = 'hareketler'",
+                                               -1, &list, nullptr));
+            while (sqlite3_step(list) == SQLITE_ROW) {
+                triggers.push_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+                triggers.push_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 1)));
+            }
+            sqlite3_finalize(list);
+        }
+        exec(floor_db, "BEGIN IMMEDIATE");
+        for (std::size_t i = 0; i < triggers.size(); i += 2) {
+            exec(floor_db, ("DROP TRIGGER \"" + triggers[i] + "\"").c_str());
+        }
+        exec(floor_db, "INSERT INTO hareketler_arsiv (cari_id, tarih, islem_turu, tutar, aciklama, donem) "
+                       "SELECT cari_id, tarih, islem_turu, tutar, aciklama, '2026' FROM hareketler ORDER BY id");
+        exec(floor_db, "CREATE TEMP TABLE devir AS SELECT c.id AS cari_id, COALESCE(t.toplam_borc, 0.0) - "
+                       "COALESCE(t.toplam_alacak, 0.0) AS bakiye FROM cariler c "
+                       "LEFT JOIN cari_toplamlari t ON t.cari_id = c.id");
+        exec(floor_db, "DELETE FROM hareketler");
+        exec(floor_db,
+             ("INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar, aciklama) SELECT cari_id, '" + today +
+              "', CASE WHEN bakiye > 0 THEN 'BORC' ELSE 'ALACAK' END, abs(bakiye), "
+              "'2026 Yılı Devir Bakiyesi' FROM devir WHERE abs(bakiye) > 0.001 ORDER BY cari_id")
+                 .c_str());
+        exec(floor_db, "DROP TABLE devir");
+        exec(floor_db, "DELETE FROM cari_toplamlari; INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi");
+        for (std::size_t i = 1; i < triggers.size(); i += 2) {
+            exec(floor_db, triggers[i].c_str());
+        }
+        exec(floor_db, "COMMIT");
+    };
     compare(
-        state, [&] { DatabaseManager::instance().yil_devri_yap(QStringLiteral("2026")); },
-        {{"A",
-          [&] {
-              exec(floor_db, "BEGIN IMMEDIATE");
-              exec(floor_db, "INSERT INTO hareketler_arsiv (cari_id, tarih, islem_turu, tutar, aciklama, donem) "
-                             "SELECT cari_id, tarih, islem_turu, tutar, aciklama, '2026' FROM hareketler ORDER BY id");
-              Raw balances(floor_db,
-                           "SELECT c.id, COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0) - "
-                           "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0) "
-                           "FROM cariler c LEFT JOIN hareketler h ON h.cari_id = c.id GROUP BY c.id ORDER BY c.id");
-              balances.run();
-              exec(floor_db, "COMMIT");
-          }}},
-        fresh);
+        state, [&] { DatabaseManager::instance().yil_devri_yap(QStringLiteral("2026")); }, {{"A", floor}}, fresh);
     DatabaseManager::close();
+    // Both sides must have left the same ledger behind.
+    sqlite3* ours_db = open_raw(ours_path);
+    const std::string ours_state = end_state(ours_db);
+    const std::string floor_state = end_state(floor_db);
+    sqlite3_close_v2(ours_db);
     sqlite3_close_v2(floor_db);
+    state.counters["same_end_state"] = ours_state == floor_state ? 1 : 0;
+    if (ours_state != floor_state) {
+        const auto at = std::mismatch(ours_state.begin(), ours_state.end(), floor_state.begin(), floor_state.end());
+        const auto line_start = [](const std::string& text, std::string::const_iterator it) {
+            const auto from = text.rfind('\n', std::size_t(it - text.begin()));
+            return text.substr(from == std::string::npos ? 0 : from + 1, 120);
+        };
+        const std::string message = "the floor left a different ledger: ours " + line_start(ours_state, at.first) +
+                                    " / floor " + line_start(floor_state, at.second);
+        state.SkipWithError(message.c_str());
+    }
 }
 BENCHMARK(BM_yil_devri_yap)->Apply(on_both_ledgers);
 

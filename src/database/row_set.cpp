@@ -95,30 +95,12 @@ int RowSet::column_index(QAnyStringView column) const {
     return data_ ? data_->column_index(column) : -1;
 }
 
-qint64 RowSet::integer(qsizetype row, int column) const {
-    const Cell& c = cell(row, column);
-    switch (c.type) {
-    case Type::Integer:
-        return c.integer;
-    case Type::Null:
-        return 0;
-    default:
-        return data_->value(row, column).toLongLong();
-    }
+qint64 RowSet::converted_integer(qsizetype row, int column) const {
+    return data_->value(row, column).toLongLong();
 }
 
-double RowSet::real(qsizetype row, int column) const {
-    const Cell& c = cell(row, column);
-    switch (c.type) {
-    case Type::Real:
-        return c.real;
-    case Type::Integer:
-        return double(c.integer);
-    case Type::Null:
-        return 0.0;
-    default:
-        return data_->value(row, column).toDouble();
-    }
+double RowSet::converted_real(qsizetype row, int column) const {
+    return data_->value(row, column).toDouble();
 }
 
 QString RowSet::text(qsizetype row, int column) const {
@@ -131,14 +113,6 @@ QString RowSet::text(qsizetype row, int column) const {
     default:
         return data_->value(row, column).toString();
     }
-}
-
-QByteArrayView RowSet::utf8(qsizetype row, int column) const {
-    const Cell& c = cell(row, column);
-    if (c.type != Type::Text && c.type != Type::Blob) {
-        return {};
-    }
-    return QByteArrayView(data_->bytes.data() + c.bytes.offset, qsizetype(c.bytes.size));
 }
 
 QVariant RowSet::value(qsizetype row, int column) const {

@@ -166,11 +166,25 @@ public:
     // as QVariant would (a null cell reads 0 or an empty text).
     Type type(qsizetype row, int column) const { return cell(row, column).type; }
     bool is_null(qsizetype row, int column) const { return type(row, column) == Type::Null; }
-    qint64 integer(qsizetype row, int column) const;
-    double real(qsizetype row, int column) const;
+    qint64 integer(qsizetype row, int column) const {
+        const Cell& c = cell(row, column);
+        return c.type == Type::Integer ? c.integer : c.type == Type::Null ? 0 : converted_integer(row, column);
+    }
+    double real(qsizetype row, int column) const {
+        const Cell& c = cell(row, column);
+        return c.type == Type::Real      ? c.real
+               : c.type == Type::Integer ? double(c.integer)
+               : c.type == Type::Null    ? 0.0
+                                         : converted_real(row, column);
+    }
     QString text(qsizetype row, int column) const;
     // The stored bytes of a text or blob cell; empty for any other cell.
-    QByteArrayView utf8(qsizetype row, int column) const;
+    QByteArrayView utf8(qsizetype row, int column) const {
+        const Cell& c = cell(row, column);
+        return c.type == Type::Text || c.type == Type::Blob
+                   ? QByteArrayView(data_->bytes.data() + c.bytes.offset, qsizetype(c.bytes.size))
+                   : QByteArrayView();
+    }
     QVariant value(qsizetype row, int column) const;
 
     // Every row as a map, for code that compares or keeps whole records.
@@ -214,6 +228,8 @@ public:
 private:
     explicit RowSet(std::shared_ptr<const Data> data, qsizetype rows) : data_(std::move(data)), rows_(rows) {}
     const Cell& cell(qsizetype row, int column) const { return data_->cell(row, column); }
+    qint64 converted_integer(qsizetype row, int column) const;
+    double converted_real(qsizetype row, int column) const;
 
     std::shared_ptr<const Data> data_;
     qsizetype rows_ = 0;

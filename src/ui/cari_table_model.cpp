@@ -126,22 +126,30 @@ void CariTableModel::order_rows() {
     if (sort_column_ < 0 || sort_column_ >= ColumnCount) {
         return;
     }
-    const auto sort_by = [this](auto less) {
+    // Keys read once per row, not at every comparison.
+    const auto sort_by = [this](const auto& keys, auto less) {
         const auto before = [&](qsizetype a, qsizetype b) {
-            return sort_order_ == Qt::AscendingOrder ? less(a, b) : less(b, a);
+            return sort_order_ == Qt::AscendingOrder ? less(keys[size_t(a)], keys[size_t(b)])
+                                                     : less(keys[size_t(b)], keys[size_t(a)]);
         };
         if (!std::is_sorted(order_.begin(), order_.end(), before)) {
             std::stable_sort(order_.begin(), order_.end(), before);
         }
     };
+    const qsizetype count = rows_.size();
     if (sort_column_ == BakiyeColumn) {
-        sort_by([this](qsizetype a, qsizetype b) { return bakiye(a) < bakiye(b); });
+        std::vector<double> keys(static_cast<size_t>(count));
+        for (qsizetype row = 0; row < count; ++row) {
+            keys[size_t(row)] = bakiye(row);
+        }
+        sort_by(keys, std::less<double>());
         return;
     }
-    const int column = sort_column_;
-    sort_by([this, column](qsizetype a, qsizetype b) {
-        return RowSet::compare_utf8(shown_bytes(a, column), shown_bytes(b, column)) < 0;
-    });
+    std::vector<QByteArrayView> keys(static_cast<size_t>(count));
+    for (qsizetype row = 0; row < count; ++row) {
+        keys[size_t(row)] = shown_bytes(row, sort_column_);
+    }
+    sort_by(keys, [](QByteArrayView a, QByteArrayView b) { return RowSet::compare_utf8(a, b) < 0; });
 }
 
 void CariTableModel::sort(int column, Qt::SortOrder order) {
