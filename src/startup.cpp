@@ -8,6 +8,7 @@
 #include "ui/prompts.h"
 #include "ui/setup_wizard.h"
 #include "ui/styles.h"
+#include "utils/auto_backup.h"
 #include "utils/backup_manager.h"
 #include "utils/security.h"
 
@@ -41,6 +42,15 @@ void store_missing_recovery_phrase(DatabaseManager& db) {
     db.ayar_kaydet(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
 }
 
+// A backup that could not be taken is said once; the start goes on either way.
+void take_automatic_backup(DatabaseManager& db) {
+    const auto_backup::Result backup = auto_backup::run(db, DatabaseManager::_get_db_path());
+    if (backup.status == auto_backup::Result::Status::Failed) {
+        prompts::warning(nullptr, QStringLiteral("Hata"),
+                         QStringLiteral("Otomatik yedek alınamadı:\n") + backup.message);
+    }
+}
+
 } // namespace
 
 int run_startup() {
@@ -65,6 +75,7 @@ int run_startup() {
         if (login.exec() != QDialog::Accepted) {
             return 0;
         }
+        take_automatic_backup(db);
 
         MainWindow window;
         window.show();

@@ -389,8 +389,11 @@ void MainWindowTest::without_company() {
     QCOMPARE(window.status_bar->currentMessage(),
              QStringLiteral("Hazır | 0 Kayıt Listelendi | Toplam Alacak: ₺0.00 | Toplam Borç: ₺0.00"));
     QCOMPARE(window.logo_label->text(), QStringLiteral("🏢"));
-    const auto labels = window.centralWidget()->findChildren<QLabel*>();
-    QCOMPARE(labels.size(), 1); // only the logo: no company name
+    int shown_labels = 0;
+    for (const QLabel* label : window.centralWidget()->findChildren<QLabel*>()) {
+        shown_labels += label->isVisibleTo(&window) ? 1 : 0;
+    }
+    QCOMPARE(shown_labels, 1); // only the logo: no company name
     QVERIFY(prompts.seen().isEmpty());
 
     // A new account cannot belong to no company: the operator is told and nothing is stored.

@@ -306,6 +306,50 @@ private slots:
         QCOMPARE(rows.first().value(QStringLiteral("firma_id")).toLongLong(), firma_id.toLongLong());
     }
 
+    void automatic_backup_after_login_data() {
+        QTest::addColumn<QString>("auto_backup");
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<int>("backups");
+        QTest::newRow("due: taken without a word") << QStringLiteral("1") << false << 1;
+        QTest::newRow("switched off") << QStringLiteral("0") << false << 0;
+        QTest::newRow("failing: one warning, the start goes on") << QStringLiteral("1") << true << 0;
+    }
+    void automatic_backup_after_login() {
+        QFETCH(QString, auto_backup);
+        QFETCH(bool, blocked);
+        QFETCH(int, backups);
+        Start start;
+        DatabaseManager::instance().ayar_kaydet(QStringLiteral("auto_backup"), auto_backup, 1);
+        start.complete_setup();
+        const QString folder = QDir(start.home.data_folder()).filePath(QStringLiteral("backups"));
+        if (blocked) {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QString main_sheet;
+        int prompts_before_login = -1;
+        when_modal_opens([&](QWidget* login) {
+            prompts_before_login = start.prompts.count();
+            close_main_window_when_shown(&main_sheet);
+            log_in(login, kPassword);
+        });
+        QCOMPARE(start.run(), 0);
+        QVERIFY(!start.timed_out);
+        QVERIFY(!main_sheet.isEmpty());
+        QCOMPARE(prompts_before_login, 0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), backups);
+        if (blocked) {
+            QCOMPARE(start.prompts.count(), 1);
+            QCOMPARE(start.prompts.last().kind, prompts::Kind::Warning);
+            QCOMPARE(start.prompts.last().title, QStringLiteral("Hata"));
+            QVERIFY2(
+                start.prompts.last().text.startsWith(QStringLiteral("Otomatik yedek alınamadı:\nYedekleme hatası: ")),
+                qPrintable(start.prompts.last().text));
+        } else {
+            QCOMPARE(start.prompts.count(), 0);
+        }
+    }
+
     void failed_start_data() {
         QTest::addColumn<QString>("breakage");
         QTest::addColumn<QString>("message_start");

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 class QLockFile;
+class CredentialStore;
 
 // Every failure of the data layer; what() is the UTF-8 message with its Turkish prefix.
 class DatabaseError : public std::runtime_error {
@@ -88,6 +89,9 @@ public:
     QMap<QString, QString> tum_ayarlari_getir();
     bool kurulum_tamamlandi_mi();
     void kurulum_tamamla();
+    // Where smtp_password is kept instead of the ledger file. Until one is handed in, the platform's
+    // store, with a private file in the data folder where it does not answer.
+    void set_credential_store(std::shared_ptr<CredentialStore> store);
 
     // Statistics over the company's current-period transactions
     RowMap toplam_istatistikler(std::optional<qint64> firma_id);
@@ -126,11 +130,13 @@ private:
                        const QString& missing);
     // Throws when the last statement changed no row (it was deleted or archived meanwhile).
     void require_change(const QString& missing);
+    CredentialStore& credential_store();
 
     sqlite::Connection connection_;
     int transaction_depth_ = 0;
     std::unordered_map<QString, std::unique_ptr<sqlite::Statement>> statements_;
     std::unique_ptr<QLockFile> lock_;
+    std::shared_ptr<CredentialStore> credential_store_;
 
     static std::unique_ptr<DatabaseManager> shared_;
 };

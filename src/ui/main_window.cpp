@@ -83,13 +83,17 @@ QHBoxLayout* MainWindow::create_top_bar() {
     load_logo();
     bar->addWidget(logo_label);
 
+    firma_label_ = new QLabel;
+    firma_label_->setObjectName(QStringLiteral("firmaLabel"));
+    firma_label_->setTextFormat(Qt::RichText);
+    firma_label_->setStyleSheet(QStringLiteral("font-size: 12pt;"));
     if (firma) {
-        auto* name_label = new QLabel(
+        firma_label_->setText(
             QStringLiteral("<b>%1</b>").arg(firma->value(QStringLiteral("firma_adi")).toString().toHtmlEscaped()));
-        name_label->setTextFormat(Qt::RichText);
-        name_label->setStyleSheet(QStringLiteral("font-size: 12pt;"));
-        bar->addWidget(name_label);
+    } else {
+        firma_label_->hide();
     }
+    bar->addWidget(firma_label_);
     bar->addSpacing(20);
 
     search_input = new QLineEdit;
@@ -118,6 +122,8 @@ void MainWindow::create_menu_bar() {
     bar->addMenu(QStringLiteral("Raporlar"));
 
     QMenu* ayarlar = bar->addMenu(QStringLiteral("Ayarlar"));
+    ayarlar->addAction(QStringLiteral("⚙ Genel Ayarlar"), this, &MainWindow::ayarlar_ac);
+    ayarlar->addSeparator();
     ayarlar->addAction(QStringLiteral("🔄 Yıl Sonu Devir İşlemi"), this, &MainWindow::yil_devri_baslat);
 
     QMenu* yardim = bar->addMenu(QStringLiteral("Yardım"));

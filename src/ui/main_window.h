@@ -35,6 +35,8 @@ public:
     void cari_sil();
     void guide_ac();
     void yil_devri_baslat();
+    void ayarlar_ac();
+    void on_tema_degisti(bool dark);
     void hakkinda();
 
     // The window's parts, read by the tests.
@@ -52,10 +54,13 @@ private:
     QHBoxLayout* create_top_bar();
     void create_menu_bar();
     void load_logo();
+    // Reads the company again and shows it: title, name, logo, list and status bar.
+    void reload_firma();
     // New account without an id, else edits that account.
     void cari_dialog_ac(std::optional<qint64> cari_id);
 
     DatabaseManager* db = nullptr;
     std::optional<RowMap> firma;
     std::optional<qint64> firma_id;
+    QLabel* firma_label_ = nullptr;
 };

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "database/db_manager.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QWidget;
+
+// Theme, logo, master password and recovery phrase, SMTP account, automatic backups, and backup and
+// restore at once. Theme, logo, SMTP and backup choices are written by "Kaydet" only.
+class AyarlarDialog final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit AyarlarDialog(QWidget* parent = nullptr);
+
+    // Whether a restore replaced the ledger while the dialog was open: its opener then reloads what it shows.
+    bool restored() const { return restored_; }
+    // Tests only: the connection test trusts the authority in this PEM file instead of the system's.
+    void set_smtp_ca_file(const QString& path) { smtp_ca_file_ = path; }
+
+signals:
+    // After a save that changed the theme; true for the dark one.
+    void tema_degisti(bool dark);
+
+public slots:
+    void load_settings();
+    void change_logo();
+    void remove_logo();
+    void test_smtp();
+    void change_password();
+    void change_recovery_phrase();
+    void backup_now();
+    void restore_backup();
+    void save_settings();
+
+private:
+    void setup_ui();
+    QWidget* create_appearance_tab();
+    QWidget* create_security_tab();
+    QWidget* create_smtp_tab();
+    QWidget* create_backup_tab();
+
+    void show_logo_file(const QString& path);
+    void update_recovery_notice();
+    QString recovery_phrase() const;
+    // The current company's id; throws when no company is recorded.
+    qint64 require_firma_id() const;
+    void write_setting(const QString& key, const QString& value);
+
+    DatabaseManager& db;
+    std::optional<RowMap> firma;
+    QMap<QString, QString> settings;
+
+    QComboBox* tema_combo = nullptr;
+    QLabel* logo_preview = nullptr;
+    QLineEdit* current_password_input = nullptr;
+    QLineEdit* new_password_input = nullptr;
+    QLineEdit* new_password_confirm_input = nullptr;
+    QLineEdit* recovery_password_input_ = nullptr;
+    QLineEdit* recovery_phrase_input_ = nullptr;
+    QLabel* recovery_notice_ = nullptr;
+    QLineEdit* smtp_server_input = nullptr;
+    QSpinBox* smtp_port_input = nullptr;
+    QLineEdit* smtp_user_input = nullptr;
+    QLineEdit* smtp_password_input = nullptr;
+    QCheckBox* auto_backup_checkbox = nullptr;
+    QComboBox* backup_interval_combo = nullptr;
+
+    // The theme in force when the dialog opened: a save restyles only when it differs.
+    bool applied_dark_ = false;
+    bool restored_ = false;
+    QString smtp_ca_file_;
+};

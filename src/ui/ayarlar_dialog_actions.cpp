@@ -1,0 +1,255 @@
+// The settings dialog's commands: logo choice, connection test, password and recovery phrase, backup,
+// restore and the save.
+#include "ui/ayarlar_dialog.h"
+
+#include "database/settings_keys.h"
+#include "ui/prompts.h"
+#include "utils/backup_manager.h"
+#include "utils/email_sender.h"
+#include "utils/password_rules.h"
+#include "utils/security.h"
+#include "utils/setup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace {
+
+const char kPendingLogo[] = "new_logo_path";
+
+QString failure_text(const QString& lead, const std::exception& failure) {
+    return lead + QLatin1Char('\n') + QString::fromUtf8(failure.what());
+}
+
+// Same file, whichever way its path is written.
+bool same_file(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty()) {
+        return false;
+    }
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    return first == second || (first.exists() && first.canonicalFilePath() == second.canonicalFilePath());
+}
+
+} // namespace
+
+void AyarlarDialog::change_logo() {
+    const std::optional<QString> path = prompts::open_file(
+        this, QStringLiteral("Logo Seç"), QString(), QStringLiteral("Resim Dosyaları (*.png *.jpg *.jpeg *.bmp)"));
+    if (!path) {
+        return;
+    }
+    show_logo_file(*path);
+    logo_preview->setProperty(kPendingLogo, *path);
+}
+
+void AyarlarDialog::remove_logo() {
+    if (prompts::question(this, QStringLiteral("Logo Kaldır"),
+                          QStringLiteral("Logoyu kaldırmak istediğinizden emin misiniz?")) != QMessageBox::Yes) {
+        return;
+    }
+    logo_preview->clear();
+    logo_preview->setText(QStringLiteral("Logo kaldırıldı"));
+    // An empty path stands for removal; no value for no change.
+    logo_preview->setProperty(kPendingLogo, QString(QLatin1String("")));
+}
+
+void AyarlarDialog::test_smtp() {
+    const QString server = smtp_server_input->text().trimmed();
+    const QString user = smtp_user_input->text().trimmed();
+    const QString password = smtp_password_input->text().trimmed();
+    if (server.isEmpty() || user.isEmpty() || password.isEmpty()) {
+        prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Tüm alan SMTP alanlarını doldurun!"));
+        return;
+    }
+    EmailSender sender(server, smtp_port_input->value(), user, password);
+    if (!smtp_ca_file_.isEmpty()) {
+        sender.set_ca_file(smtp_ca_file_);
+    }
+    const auto [connected, message] = sender.test_connection();
+    if (connected) {
+        prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("SMTP bağlantısı başarılı!"));
+    } else {
+        prompts::warning(this, QStringLiteral("Bağlantı Hatası"), message);
+    }
+}
+
+void AyarlarDialog::change_password() {
+    const QString current = current_password_input->text();
+    const QString fresh = new_password_input->text();
+    const QString repeat = new_password_confirm_input->text();
+    try {
+        const password_rules::Check check =
+            password_rules::check_password_change(current, fresh, repeat, db.ayar_getir(settings_key::kMasterPassword),
+                                                  db.ayar_getir(settings_key::kRecoveryPhrase));
+        switch (check) {
+        case password_rules::Check::Ok:
+            break;
+        case password_rules::Check::Missing:
+            prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Lütfen tüm alanları doldurun!"));
+            return;
+        case password_rules::Check::WrongCurrent:
+            prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Mevcut şifre hatalı!"));
+            return;
+        case password_rules::Check::TooShort:
+            prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Yeni şifre en az 6 karakter olmalıdır!"));
+            return;
+        case password_rules::Check::Mismatch:
+            prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Yeni şifreler eşleşmiyor!"));
+            return;
+        default:
+            prompts::warning(this, QStringLiteral("Uyarı"),
+                             QStringLiteral("Yeni şifre eski şifreden farklı olmalıdır!"));
+            return;
+        }
+        write_setting(settings_key::kMasterPassword, hash_password(fresh));
+    } catch (const std::exception& failure) {
+        prompts::critical(this, QStringLiteral("Hata"),
+                          failure_text(QStringLiteral("Şifre değiştirme hatası:"), failure));
+        return;
+    }
+    current_password_input->clear();
+    new_password_input->clear();
+    new_password_confirm_input->clear();
+    prompts::information(this, QStringLiteral("Başarılı"),
+                         QStringLiteral("Master password başarıyla değiştirildi!\n\n"
+                                        "Bir sonraki girişte yeni şifrenizi kullanmanız gerekecektir."));
+}
+
+void AyarlarDialog::change_recovery_phrase() {
+    const QString current = recovery_password_input_->text();
+    const QString phrase = recovery_phrase_input_->text();
+    try {
+        const password_rules::Check check =
+            password_rules::check_recovery_phrase_change(current, phrase, db.ayar_getir(settings_key::kMasterPassword),
+                                                         db.ayar_getir(settings_key::kRecoveryPhrase));
+        switch (check) {
+        case password_rules::Check::Ok:
+            break;
+        case password_rules::Check::Missing:
+            prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Lütfen tüm alanları doldurun!"));
+            return;
+        case password_rules::Check::WrongCurrent:
+            prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Mevcut şifre hatalı!"));
+            return;
+        case password_rules::Check::TooShort:
+            prompts::warning(this, QStringLiteral("Hata"),
+                             QStringLiteral("Kurtarma ifadesi en az 6 karakter olmalıdır!"));
+            return;
+        case password_rules::Check::BlankEdges:
+            prompts::warning(this, QStringLiteral("Hata"),
+                             QStringLiteral("Kurtarma ifadesi boşlukla başlayamaz veya bitemez!"));
+            return;
+        default:
+            prompts::warning(this, QStringLiteral("Uyarı"),
+                             QStringLiteral("Kurtarma ifadesi master password'den farklı olmalıdır!"));
+            return;
+        }
+        write_setting(settings_key::kRecoveryPhrase, phrase);
+    } catch (const std::exception& failure) {
+        prompts::critical(this, QStringLiteral("Hata"),
+                          failure_text(QStringLiteral("Kurtarma ifadesi değiştirme hatası:"), failure));
+        return;
+    }
+    settings.insert(settings_key::kRecoveryPhrase, phrase);
+    update_recovery_notice();
+    recovery_password_input_->clear();
+    recovery_phrase_input_->clear();
+    prompts::information(this, QStringLiteral("Başarılı"),
+                         QStringLiteral("Kurtarma ifadesi başarıyla değiştirildi!\n\n"
+                                        "Şifrenizi unutursanız giriş ekranında yeni ifadeyi kullanın."));
+}
+
+void AyarlarDialog::backup_now() {
+    try {
+        const auto [taken, text] = BackupManager(DatabaseManager::_get_db_path()).yedek_al();
+        if (taken) {
+            prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("Yedek alındı:\n") + text);
+        } else {
+            prompts::warning(this, QStringLiteral("Hata"), text);
+        }
+    } catch (const std::exception& failure) {
+        prompts::critical(this, QStringLiteral("Hata"), failure_text(QStringLiteral("Yedekleme hatası:"), failure));
+    }
+}
+
+void AyarlarDialog::restore_backup() {
+    try {
+        const QString db_path = DatabaseManager::_get_db_path();
+        BackupManager manager(db_path);
+        const std::optional<QString> path =
+            prompts::open_file(this, QStringLiteral("Yedek Dosyası Seç"), manager.backup_dir(),
+                               QStringLiteral("Veritabanı Dosyaları (*.db)"));
+        if (!path) {
+            return;
+        }
+        if (prompts::warning_question(this, QStringLiteral("Dikkat!"),
+                                      QStringLiteral("Mevcut veritabanı seçilen yedekle değiştirilecek!\n\n"
+                                                     "Bu işlem geri alınamaz. Devam etmek istiyor musunuz?")) !=
+            QMessageBox::Yes) {
+            return;
+        }
+        const auto [restored, message] = manager.geri_yukle(*path);
+        if (!restored) {
+            prompts::warning(this, QStringLiteral("Hata"), message);
+            return;
+        }
+        restored_ = true;
+        // The fields now show the restored ledger, so a later save cannot carry the replaced one's
+        // settings into it. The look in force stays the reference for a theme change.
+        firma = db.firma_getir();
+        settings = db.tum_ayarlari_getir();
+        load_settings();
+        prompts::information(this, QStringLiteral("Başarılı"),
+                             QStringLiteral("Veritabanı geri yüklendi!\n\nProgramı yeniden başlatmanız önerilir."));
+    } catch (const std::exception& failure) {
+        prompts::critical(this, QStringLiteral("Hata"), failure_text(QStringLiteral("Geri yükleme hatası:"), failure));
+    }
+}
+
+void AyarlarDialog::save_settings() {
+    const bool dark = tema_combo->currentIndex() == 1;
+    try {
+        write_setting(settings_key::kDarkMode, dark ? settings_value::kOn : settings_value::kOff);
+
+        const QVariant pending = logo_preview->property(kPendingLogo);
+        if (pending.isValid()) {
+            const QString chosen = pending.toString();
+            const QString current = firma ? firma->value(QStringLiteral("logo_yolu")).toString() : QString();
+            if (chosen.isEmpty()) {
+                db.firma_guncelle(require_firma_id(), {{QStringLiteral("logo_yolu"), QVariant()}});
+            } else if (!same_file(chosen, current)) {
+                const auto [copied, logo] = setup::copy_logo(require_firma_id(), chosen);
+                if (!copied) {
+                    throw std::runtime_error(logo.toStdString());
+                }
+                db.firma_guncelle(require_firma_id(), {{QStringLiteral("logo_yolu"), logo}});
+            }
+            // Saved: a second save in the same showing must not repeat it.
+            firma = db.firma_getir();
+            logo_preview->setProperty(kPendingLogo, QVariant());
+        }
+
+        write_setting(settings_key::kSmtpServer, smtp_server_input->text().trimmed());
+        write_setting(settings_key::kSmtpPort, QString::number(smtp_port_input->value()));
+        write_setting(settings_key::kSmtpUser, smtp_user_input->text().trimmed());
+        write_setting(settings_key::kSmtpPassword, smtp_password_input->text().trimmed());
+        write_setting(settings_key::kAutoBackup,
+                      auto_backup_checkbox->isChecked() ? settings_value::kOn : settings_value::kOff);
+        write_setting(settings_key::kBackupInterval, QString::number(backup_interval_combo->currentIndex()));
+    } catch (const std::exception& failure) {
+        prompts::critical(this, QStringLiteral("Hata"),
+                          failure_text(QStringLiteral("Ayarlar kaydedilirken hata:"), failure));
+        return;
+    }
+    prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("Ayarlar kaydedildi!"));
+    if (dark != applied_dark_) {
+        applied_dark_ = dark;
+        emit tema_degisti(dark);
+    }
+    accept();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+class DatabaseManager;
+
+// The backup taken at start-up at the interval the settings choose. Automatic backups carry "_oto" in
+// their name, so the clean-up that keeps the newest of them never touches a backup taken by hand.
+namespace auto_backup {
+
+inline constexpr int kKeptBackups = 10;
+
+// Days between backups for the interval index of the settings (0-4); any other index is the default, 7.
+int interval_days(int index);
+
+// The time stamp in a backup's name ("kuvelta_backup_YYYYMMDD_HHMMSS[_oto].db"); no value for other names.
+std::optional<QDateTime> stamp_of(const QString& file_name);
+bool is_automatic(const QString& file_name);
+
+// True when there is no backup, or the newest stamp is at least `days` old (or lies in the future, where a
+// clock was wrong).
+bool is_due(const std::optional<QDateTime>& newest, int days, const QDateTime& now);
+
+struct Result {
+    enum class Status { Off, NotDue, Taken, Failed };
+    Status status = Status::Off;
+    QString path;    // the new backup, when taken
+    QString message; // the reason, when failed
+    int removed = 0; // older automatic backups deleted
+};
+
+// Reads auto_backup and backup_interval, takes a backup with the backup manager when one is due, and then
+// deletes all but the kKeptBackups newest automatic backups. Never throws.
+Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now = QDateTime::currentDateTime());
+
+} // namespace auto_backup
