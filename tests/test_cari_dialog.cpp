@@ -1,4 +1,5 @@
 #include "database/db_manager.h"
+#include "support/cari_dialog_fields.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/cari_dialog.h"
@@ -57,9 +58,9 @@ void CariDialogTest::form() {
              (QStringList{QStringLiteral("<b>Cari Kodu *:</b>"), QStringLiteral("<b>Ünvan *:</b>"),
                           QStringLiteral("Yetkili:"), QStringLiteral("Telefon:"), QStringLiteral("E-posta:"),
                           QStringLiteral("Vergi Dairesi:"), QStringLiteral("Vergi No:"), QStringLiteral("Adres:")}));
-    QCOMPARE(form->itemAt(0, QFormLayout::FieldRole)->widget(), dialog.cari_kodu_input);
-    QCOMPARE(form->itemAt(7, QFormLayout::FieldRole)->widget(), dialog.adres_input);
-    QCOMPARE(dialog.adres_input->maximumHeight(), 80);
+    QCOMPARE(form->itemAt(0, QFormLayout::FieldRole)->widget(), cari_kodu_input(dialog));
+    QCOMPARE(form->itemAt(7, QFormLayout::FieldRole)->widget(), adres_input(dialog));
+    QCOMPARE(adres_input(dialog)->maximumHeight(), 80);
     QStringList buttons;
     for (auto* button : dialog.findChildren<QPushButton*>()) {
         buttons << button->text() + QLatin1Char('/') + button->objectName();
@@ -97,16 +98,17 @@ void CariDialogTest::checks_required_fields_in_order() {
     const qint64 firma = DatabaseManager::instance().firma_ekle(QStringLiteral("Firma"));
     CariDialog dialog(firma);
     dialog.show();
-    dialog.cari_kodu_input->setText(kod);
-    dialog.unvan_input->setText(unvan);
-    dialog.vergi_no_input->setFocus();
+    cari_kodu_input(dialog)->setText(kod);
+    unvan_input(dialog)->setText(unvan);
+    vergi_no_input(dialog)->setFocus();
     dialog.save_cari();
     QCOMPARE(prompts.count(), 1);
     QCOMPARE(prompts.last().kind, prompts::Kind::Warning);
     QCOMPARE(prompts.last().title, QStringLiteral("Uyarı"));
     QCOMPARE(prompts.last().text, message);
     QCOMPARE(prompts.last().parent, &dialog);
-    QCOMPARE(dialog.focusWidget(), focus_on_code ? static_cast<QWidget*>(dialog.cari_kodu_input) : dialog.unvan_input);
+    QCOMPARE(dialog.focusWidget(),
+             focus_on_code ? static_cast<QWidget*>(cari_kodu_input(dialog)) : unvan_input(dialog));
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(account_count(), 0);
@@ -118,13 +120,13 @@ void CariDialogTest::new_account_is_trimmed_with_nulls() {
     const qint64 firma = DatabaseManager::instance().firma_ekle(QStringLiteral("Firma"));
     CariDialog dialog(firma);
     dialog.show();
-    dialog.cari_kodu_input->setText(QStringLiteral("  CARI-001 "));
-    dialog.unvan_input->setText(QStringLiteral(" Şule Öztürk\t"));
-    dialog.yetkili_input->setText(QStringLiteral("  Ömer "));
-    dialog.telefon_input->setText(QStringLiteral("   "));
-    dialog.email_input->setText(QStringLiteral(" sule@example.com "));
-    dialog.adres_input->setPlainText(QStringLiteral("\n  Atatürk Cad. 5\nİzmir  \n"));
-    dialog.vergi_no_input->setText(QStringLiteral(" 123 "));
+    cari_kodu_input(dialog)->setText(QStringLiteral("  CARI-001 "));
+    unvan_input(dialog)->setText(QStringLiteral(" Şule Öztürk\t"));
+    yetkili_input(dialog)->setText(QStringLiteral("  Ömer "));
+    telefon_input(dialog)->setText(QStringLiteral("   "));
+    email_input(dialog)->setText(QStringLiteral(" sule@example.com "));
+    adres_input(dialog)->setPlainText(QStringLiteral("\n  Atatürk Cad. 5\nİzmir  \n"));
+    vergi_no_input(dialog)->setText(QStringLiteral(" 123 "));
     dialog.save_cari();
 
     QCOMPARE(prompts.last().kind, prompts::Kind::Information);
@@ -156,15 +158,15 @@ void CariDialogTest::edit_loads_and_clears_fields() {
 
     CariDialog dialog(firma, id);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Cari Düzenle"));
-    QCOMPARE(dialog.cari_kodu_input->text(), QStringLiteral("C7"));
-    QCOMPARE(dialog.unvan_input->text(), QStringLiteral("Gül Ağaç"));
-    QCOMPARE(dialog.telefon_input->text(), QStringLiteral("0555 111 22 33"));
-    QCOMPARE(dialog.adres_input->toPlainText(), QStringLiteral("Satır 1\nSatır 2"));
-    QVERIFY(dialog.email_input->text().isEmpty());
+    QCOMPARE(cari_kodu_input(dialog)->text(), QStringLiteral("C7"));
+    QCOMPARE(unvan_input(dialog)->text(), QStringLiteral("Gül Ağaç"));
+    QCOMPARE(telefon_input(dialog)->text(), QStringLiteral("0555 111 22 33"));
+    QCOMPARE(adres_input(dialog)->toPlainText(), QStringLiteral("Satır 1\nSatır 2"));
+    QVERIFY(email_input(dialog)->text().isEmpty());
 
-    dialog.telefon_input->clear();
-    dialog.unvan_input->setText(QStringLiteral(" Gül Ağaç Ltd. "));
-    dialog.vergi_dairesi_input->setText(QStringLiteral(" Konak "));
+    telefon_input(dialog)->clear();
+    unvan_input(dialog)->setText(QStringLiteral(" Gül Ağaç Ltd. "));
+    vergi_dairesi_input(dialog)->setText(QStringLiteral(" Konak "));
     dialog.save_cari();
     QCOMPARE(prompts.last().text, QStringLiteral("Cari güncellendi!"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -178,7 +180,7 @@ void CariDialogTest::edit_loads_and_clears_fields() {
     // An account that is gone leaves the inputs empty and says nothing.
     prompts.clear();
     CariDialog missing(firma, id + 100);
-    QVERIFY(missing.cari_kodu_input->text().isEmpty());
+    QVERIFY(cari_kodu_input(missing)->text().isEmpty());
     QCOMPARE(prompts.count(), 0);
 }
 
@@ -198,15 +200,15 @@ void CariDialogTest::store_failures_keep_the_dialog_open() {
 
     CariDialog dialog(firma);
     dialog.show();
-    dialog.cari_kodu_input->setText(QStringLiteral("C2"));
-    dialog.unvan_input->setText(QStringLiteral("Veli"));
+    cari_kodu_input(dialog)->setText(QStringLiteral("C2"));
+    unvan_input(dialog)->setText(QStringLiteral("Veli"));
     dialog.save_cari();
     QCOMPARE(prompts.last().kind, prompts::Kind::Critical);
     QVERIFY2(prompts.last().text.startsWith(QStringLiteral("Kayıt sırasında hata:\nGüncelleme hatası: ")),
              qPrintable(prompts.last().text));
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(dialog.unvan_input->text(), QStringLiteral("Veli"));
+    QCOMPARE(unvan_input(dialog)->text(), QStringLiteral("Veli"));
 }
 
 QTEST_MAIN(CariDialogTest)

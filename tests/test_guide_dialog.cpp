@@ -18,6 +18,14 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
+namespace {
+
+QTextBrowser* page(const GuideDialog& dialog) {
+    return dialog.findChild<QTextBrowser*>(QStringLiteral("browser"));
+}
+
+} // namespace
+
 class GuideDialogTest final : public QObject {
     Q_OBJECT
 
@@ -33,11 +41,11 @@ void GuideDialogTest::headings_and_bold_labels() {
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Kuvelta Veresiye - Kullanım Kılavuzu"));
     QCOMPARE(dialog.minimumSize(), QSize(900, 700));
     QVERIFY(dialog.isModal());
-    QVERIFY(dialog.browser->openExternalLinks());
+    QVERIFY(page(dialog)->openExternalLinks());
 
     QStringList headings;
     QStringList bold;
-    for (QTextBlock block = dialog.browser->document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = page(dialog)->document()->begin(); block.isValid(); block = block.next()) {
         if (block.blockFormat().headingLevel() > 0) {
             headings << QStringLiteral("h%1 %2").arg(block.blockFormat().headingLevel()).arg(block.text().trimmed());
             continue;
@@ -69,7 +77,7 @@ void GuideDialogTest::headings_and_bold_labels() {
                        QStringLiteral("ARŞİVE"),
                        QStringLiteral("Menü > Raporlar"),
                    }));
-    const QString text = dialog.browser->toPlainText();
+    const QString text = page(dialog)->toPlainText();
     for (const QString& line : {QStringLiteral("Bu işlem mali yıl sonunda yapılır ve geri alınamaz!"),
                                 QStringLiteral("Cari detay sayfasında:"), QStringLiteral("Toplam Borç/Alacak Analizi"),
                                 QStringLiteral("Aylık Ciro ve Tahsilat Trendleri"),
@@ -80,7 +88,7 @@ void GuideDialogTest::headings_and_bold_labels() {
 
 void GuideDialogTest::styles_reach_the_page() {
     GuideDialog dialog;
-    QTextDocument* document = dialog.browser->document();
+    QTextDocument* document = page(dialog)->document();
     QTextBlock block = document->begin();
     while (block.isValid() && block.blockFormat().headingLevel() != 1) {
         block = block.next();
@@ -106,7 +114,7 @@ void GuideDialogTest::link_opens_the_browser_and_dialog_stays() {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
-    QTextBrowser* browser = dialog.browser;
+    QTextBrowser* browser = page(dialog);
     const QTextCursor found = browser->document()->find(maker::web_address_text());
     QVERIFY(!found.isNull());
     QCOMPARE(found.charFormat().anchorHref(), QString::fromLatin1(maker::kWebAddress));
@@ -129,12 +137,12 @@ void GuideDialogTest::page_scrolls_above_the_close_button() {
     dialog.resize(dialog.minimumSize());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(dialog.browser->verticalScrollBar()->maximum() > 0);
+    QVERIFY(page(dialog)->verticalScrollBar()->maximum() > 0);
     auto* kapat = dialog.findChild<QPushButton*>();
     QCOMPARE(kapat->text(), QStringLiteral("Kapat"));
     QVERIFY(kapat->isVisible());
     QVERIFY(dialog.rect().contains(kapat->geometry()));
-    QVERIFY(kapat->geometry().top() >= dialog.browser->geometry().bottom());
+    QVERIFY(kapat->geometry().top() >= page(dialog)->geometry().bottom());
     QVERIFY(kapat->width() >= 100);
     QTest::mouseClick(kapat, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());

@@ -1,4 +1,6 @@
 #include "database/db_manager.h"
+#include "support/cari_dialog_fields.h"
+#include "support/main_window_parts.h"
 #include "support/modal.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
@@ -36,8 +38,8 @@ qint64 add_cari(qint64 firma, const QString& kod, const QString& unvan, double b
 
 QStringList column(const MainWindow& window, int col) {
     QStringList texts;
-    for (int row = 0; row < window.model->rowCount(); ++row) {
-        texts << window.model->index(row, col).data().toString();
+    for (int row = 0; row < model(window)->rowCount(); ++row) {
+        texts << model(window)->index(row, col).data().toString();
     }
     return texts;
 }
@@ -122,8 +124,8 @@ void MainWindowTest::fills_cells() {
     const qint64 id = add_cari(firma, QStringLiteral("C-1"), QStringLiteral("Ayşe Çelik"), bakiye);
 
     MainWindow window;
-    QCOMPARE(window.model->rowCount(), 1);
-    const auto cell = [&](int col) { return window.model->index(0, col); };
+    QCOMPARE(model(window)->rowCount(), 1);
+    const auto cell = [&](int col) { return model(window)->index(0, col); };
     QCOMPARE(cell(CariTableModel::KodColumn).data().toString(), QStringLiteral("C-1"));
     QCOMPARE(cell(CariTableModel::KodColumn).data(Qt::UserRole).toLongLong(), id);
     QCOMPARE(cell(CariTableModel::UnvanColumn).data().toString(), QStringLiteral("Ayşe Çelik"));
@@ -135,8 +137,8 @@ void MainWindowTest::fills_cells() {
     QCOMPARE(cell(CariTableModel::SonIslemColumn).data().toString(), son_islem);
     QVERIFY(!cell(CariTableModel::UnvanColumn).data(Qt::ForegroundRole).isValid());
     QVERIFY(!(cell(CariTableModel::KodColumn).flags() & Qt::ItemIsEditable));
-    QCOMPARE(window.table->verticalHeader()->sectionSize(0), 40);
-    QCOMPARE(window.table->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    QCOMPARE(table(window)->verticalHeader()->sectionSize(0), 40);
+    QCOMPARE(table(window)->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     QCOMPARE(window.windowTitle(), QStringLiteral("Kuvelta Veresiye 2.0 - Deniz Ticaret"));
     QVERIFY(prompts.seen().isEmpty());
 }
@@ -150,19 +152,19 @@ void MainWindowTest::model_passes_the_tester() {
         add_cari(firma, QStringLiteral("K%1").arg(i), QStringLiteral("Cari %1").arg(i), (i - 10) * 3.5);
     }
     MainWindow window;
-    QAbstractItemModelTester tester(window.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    window.table->selectRow(3);
+    QAbstractItemModelTester tester(model(window), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    table(window)->selectRow(3);
     const qint64 id = *window.get_selected_cari_id();
     for (int col = 0; col < CariTableModel::ColumnCount; ++col) {
-        window.table->sortByColumn(col, Qt::AscendingOrder);
-        window.table->sortByColumn(col, Qt::DescendingOrder);
+        table(window)->sortByColumn(col, Qt::AscendingOrder);
+        table(window)->sortByColumn(col, Qt::DescendingOrder);
     }
     // The current row follows its account through every sort.
     QCOMPARE(window.get_selected_cari_id(), std::optional<qint64>(id));
-    window.search_input->setText(QStringLiteral("K1"));
-    QCOMPARE(window.model->rowCount(), 11);
-    window.search_input->clear();
-    QCOMPARE(window.model->rowCount(), 20);
+    search_input(window)->setText(QStringLiteral("K1"));
+    QCOMPARE(model(window)->rowCount(), 11);
+    search_input(window)->clear();
+    QCOMPARE(model(window)->rowCount(), 20);
 }
 
 void MainWindowTest::sorts_by_code_then_by_numeric_balance() {
@@ -178,14 +180,14 @@ void MainWindowTest::sorts_by_code_then_by_numeric_balance() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // First shown by the header's default indicator: the code, descending (as text).
-    QVERIFY(window.table->isSortingEnabled());
-    QCOMPARE(window.table->horizontalHeader()->sortIndicatorSection(), 0);
-    QCOMPARE(window.table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QVERIFY(table(window)->isSortingEnabled());
+    QCOMPARE(table(window)->horizontalHeader()->sortIndicatorSection(), 0);
+    QCOMPARE(table(window)->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     QCOMPARE(column(window, CariTableModel::KodColumn),
              (QStringList{QStringLiteral("C2"), QStringLiteral("C10"), QStringLiteral("C1")}));
 
     // A click on the balance header sorts by the number, not by its text.
-    QHeaderView* header = window.table->horizontalHeader();
+    QHeaderView* header = table(window)->horizontalHeader();
     const QPoint centre(header->sectionViewportPosition(CariTableModel::BakiyeColumn) +
                             header->sectionSize(CariTableModel::BakiyeColumn) / 2,
                         header->height() / 2);
@@ -202,7 +204,7 @@ void MainWindowTest::sorts_by_code_then_by_numeric_balance() {
     window.load_cariler();
     QCOMPARE(column(window, CariTableModel::KodColumn),
              (QStringList{QStringLiteral("C10"), QStringLiteral("C2"), QStringLiteral("C3"), QStringLiteral("C1")}));
-    window.table->selectRow(0);
+    table(window)->selectRow(0);
     QCOMPARE(db.cari_getir(*window.get_selected_cari_id())->value(QStringLiteral("cari_kodu")).toString(),
              QStringLiteral("C10"));
 }
@@ -237,12 +239,12 @@ void MainWindowTest::search_filters_and_counts() {
 
     MainWindow window;
     window.show();
-    QTest::keyClicks(window.search_input, typed);
-    QCOMPARE(window.search_input->text(), typed);
+    QTest::keyClicks(search_input(window), typed);
+    QCOMPARE(search_input(window)->text(), typed);
     QStringList codes = column(window, CariTableModel::KodColumn);
     codes.sort();
     QCOMPARE(codes, listed);
-    QCOMPARE(window.status_bar->currentMessage(),
+    QCOMPARE(status_bar(window)->currentMessage(),
              QStringLiteral("Hazır | %1 Kayıt Listelendi | Toplam Alacak: ₺100.00 | Toplam Borç: ₺1,300.50")
                  .arg(listed.size()));
 }
@@ -257,43 +259,43 @@ void MainWindowTest::command_reloads_list_everything_and_keep_the_search() {
 
     MainWindow window;
     window.show();
-    window.search_input->setText(QStringLiteral("Ali"));
-    QCOMPARE(window.model->rowCount(), 1);
+    search_input(window)->setText(QStringLiteral("Ali"));
+    QCOMPARE(model(window)->rowCount(), 1);
 
     // New account during a search.
     when_modal_opens([](QWidget* modal) {
         auto* dialog = qobject_cast<CariDialog*>(modal);
         QVERIFY(dialog);
-        dialog->cari_kodu_input->setText(QStringLiteral("C1"));
-        dialog->unvan_input->setText(QStringLiteral("Cem"));
+        cari_kodu_input(*dialog)->setText(QStringLiteral("C1"));
+        unvan_input(*dialog)->setText(QStringLiteral("Cem"));
         dialog->save_cari();
     });
     window.yeni_cari_ekle();
     QCOMPARE(prompts.last().text, QStringLiteral("Yeni cari eklendi!"));
-    QCOMPARE(window.model->rowCount(), 3);
-    QCOMPARE(window.search_input->text(), QStringLiteral("Ali"));
+    QCOMPARE(model(window)->rowCount(), 3);
+    QCOMPARE(search_input(window)->text(), QStringLiteral("Ali"));
 
     // Editing during a search.
-    window.search_input->setText(QStringLiteral("Berk"));
-    QCOMPARE(window.model->rowCount(), 1);
-    window.table->selectRow(0);
+    search_input(window)->setText(QStringLiteral("Berk"));
+    QCOMPARE(model(window)->rowCount(), 1);
+    table(window)->selectRow(0);
     when_modal_opens([](QWidget* modal) {
         auto* dialog = qobject_cast<CariDialog*>(modal);
         QVERIFY(dialog);
-        QCOMPARE(dialog->unvan_input->text(), QStringLiteral("Berk"));
-        dialog->unvan_input->setText(QStringLiteral("Berk Yılmaz"));
+        QCOMPARE(unvan_input(*dialog)->text(), QStringLiteral("Berk"));
+        unvan_input(*dialog)->setText(QStringLiteral("Berk Yılmaz"));
         dialog->save_cari();
     });
     window.cari_duzenle();
-    QCOMPARE(window.model->rowCount(), 3);
+    QCOMPARE(model(window)->rowCount(), 3);
     QVERIFY(column(window, CariTableModel::UnvanColumn).contains(QStringLiteral("Berk Yılmaz")));
-    QCOMPARE(window.search_input->text(), QStringLiteral("Berk"));
+    QCOMPARE(search_input(window)->text(), QStringLiteral("Berk"));
 
     // A cancelled dialog reloads nothing.
-    window.search_input->setText(QStringLiteral("Ali"));
+    search_input(window)->setText(QStringLiteral("Ali"));
     when_modal_opens([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     window.yeni_cari_ekle();
-    QCOMPARE(window.model->rowCount(), 1);
+    QCOMPARE(model(window)->rowCount(), 1);
 }
 
 void MainWindowTest::deletes_only_after_yes() {
@@ -308,7 +310,7 @@ void MainWindowTest::deletes_only_after_yes() {
     window.cari_sil(); // no current row: no question
     QCOMPARE(prompts.count(), 0);
 
-    window.table->selectRow(row_of(window, QStringLiteral("A1")));
+    table(window)->selectRow(row_of(window, QStringLiteral("A1")));
     prompts.answer_button(QMessageBox::No);
     window.cari_sil();
     QCOMPARE(prompts.last().kind, prompts::Kind::Question);
@@ -319,7 +321,7 @@ void MainWindowTest::deletes_only_after_yes() {
     QCOMPARE(prompts.last().default_button, QMessageBox::No);
     QCOMPARE(prompts.last().parent, &window);
     QVERIFY(db.cari_getir(ali));
-    QCOMPARE(window.model->rowCount(), 2);
+    QCOMPARE(model(window)->rowCount(), 2);
 
     // Unanswered, the default No keeps the account too.
     window.cari_sil();
@@ -338,7 +340,7 @@ void MainWindowTest::deletes_only_after_yes() {
                  prompts.last().text.endsWith(QStringLiteral("silme kilitli")),
              qPrintable(prompts.last().text));
     QVERIFY(db.cari_getir(ali));
-    QCOMPARE(window.model->rowCount(), 2);
+    QCOMPARE(model(window)->rowCount(), 2);
     db.execute_update(QStringLiteral("DROP TRIGGER silme_kilitli"));
     db.cari_sil(later);
 
@@ -349,7 +351,7 @@ void MainWindowTest::deletes_only_after_yes() {
     QCOMPARE(prompts.last().text, QStringLiteral("Cari başarıyla silindi."));
     QVERIFY(!db.cari_getir(ali));
     QCOMPARE(column(window, CariTableModel::KodColumn), QStringList{QStringLiteral("B1")});
-    QCOMPARE(window.status_bar->currentMessage(),
+    QCOMPARE(status_bar(window)->currentMessage(),
              QStringLiteral("Hazır | 1 Kayıt Listelendi | Toplam Alacak: ₺0.00 | Toplam Borç: ₺60.00"));
 }
 
@@ -364,12 +366,12 @@ void MainWindowTest::context_menu_needs_a_selected_cell() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QCOMPARE(context_menu_entries(window), QStringList());
-    window.table->selectRow(0);
+    table(window)->selectRow(0);
     QCOMPARE(context_menu_entries(window),
              (QStringList{QStringLiteral("📄 Detay Göster"), QStringLiteral("-"), QStringLiteral("✏️ Düzenle"),
                           QStringLiteral("🗑️ Sil")}));
     // A current row without a selected cell shows nothing either.
-    window.table->clearSelection();
+    table(window)->clearSelection();
     QVERIFY(window.get_selected_cari_id());
     QCOMPARE(context_menu_entries(window), QStringList());
 }
@@ -385,10 +387,10 @@ void MainWindowTest::without_company() {
 
     MainWindow window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Kuvelta Veresiye 2.0 - "));
-    QCOMPARE(window.model->rowCount(), 0);
-    QCOMPARE(window.status_bar->currentMessage(),
+    QCOMPARE(model(window)->rowCount(), 0);
+    QCOMPARE(status_bar(window)->currentMessage(),
              QStringLiteral("Hazır | 0 Kayıt Listelendi | Toplam Alacak: ₺0.00 | Toplam Borç: ₺0.00"));
-    QCOMPARE(window.logo_label->text(), QStringLiteral("🏢"));
+    QCOMPARE(logo_label(window)->text(), QStringLiteral("🏢"));
     int shown_labels = 0;
     for (const QLabel* label : window.centralWidget()->findChildren<QLabel*>()) {
         shown_labels += label->isVisibleTo(&window) ? 1 : 0;
@@ -399,8 +401,8 @@ void MainWindowTest::without_company() {
     // A new account cannot belong to no company: the operator is told and nothing is stored.
     when_modal_opens([](QWidget* modal) {
         auto* dialog = qobject_cast<CariDialog*>(modal);
-        dialog->cari_kodu_input->setText(QStringLiteral("C1"));
-        dialog->unvan_input->setText(QStringLiteral("Cem"));
+        cari_kodu_input(*dialog)->setText(QStringLiteral("C1"));
+        unvan_input(*dialog)->setText(QStringLiteral("Cem"));
         dialog->save_cari();
         dialog->reject();
     });
@@ -425,7 +427,7 @@ void MainWindowTest::logo() {
     const qint64 firma = db.firma_ekle(QStringLiteral("Mavi <Ltd>"), {}, {}, {}, path);
     {
         MainWindow window;
-        QCOMPARE(window.logo_label->pixmap().size(), QSize(250, 125));
+        QCOMPARE(logo_label(window)->pixmap().size(), QSize(250, 125));
         const auto labels = window.centralWidget()->findChildren<QLabel*>();
         QCOMPARE(labels.size(), 2);
         // The name is shown as typed, not read as markup.
@@ -433,9 +435,9 @@ void MainWindowTest::logo() {
     }
     QVERIFY(QFile::remove(path));
     MainWindow window;
-    QVERIFY(window.logo_label->pixmap().isNull());
-    QCOMPARE(window.logo_label->text(), QStringLiteral("🏢"));
-    QCOMPARE(window.logo_label->styleSheet(), QStringLiteral("font-size: 80pt;"));
+    QVERIFY(logo_label(window)->pixmap().isNull());
+    QCOMPARE(logo_label(window)->text(), QStringLiteral("🏢"));
+    QCOMPARE(logo_label(window)->styleSheet(), QStringLiteral("font-size: 80pt;"));
     Q_UNUSED(firma);
 }
 
@@ -446,26 +448,26 @@ void MainWindowTest::load_failure_keeps_rows_and_sorting_off() {
     const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
     add_cari(firma, QStringLiteral("A1"), QStringLiteral("Ali"), 10);
     MainWindow window;
-    QCOMPARE(window.model->rowCount(), 1);
+    QCOMPARE(model(window)->rowCount(), 1);
 
     db.execute_update(QStringLiteral("ALTER TABLE cariler RENAME TO cariler_eski"));
-    window.search_input->setText(QStringLiteral("A"));
+    search_input(window)->setText(QStringLiteral("A"));
     QCOMPARE(prompts.last().kind, prompts::Kind::Critical);
     QCOMPARE(prompts.last().title, QStringLiteral("Hata"));
     QVERIFY2(prompts.last().text.startsWith(QStringLiteral("Cariler yüklenirken hata:\nSorgu hatası: ")),
              qPrintable(prompts.last().text));
-    QCOMPARE(window.model->rowCount(), 1);
-    QVERIFY(!window.table->isSortingEnabled());
+    QCOMPARE(model(window)->rowCount(), 1);
+    QVERIFY(!table(window)->isSortingEnabled());
     // The totals cannot be read either: the message falls back to "Hazır".
     db.execute_update(QStringLiteral("ALTER TABLE cari_toplamlari RENAME TO cari_toplamlari_eski"));
     window.update_status_bar();
-    QCOMPARE(window.status_bar->currentMessage(), QStringLiteral("Hazır"));
+    QCOMPARE(status_bar(window)->currentMessage(), QStringLiteral("Hazır"));
 
     db.execute_update(QStringLiteral("ALTER TABLE cari_toplamlari_eski RENAME TO cari_toplamlari"));
     db.execute_update(QStringLiteral("ALTER TABLE cariler_eski RENAME TO cariler"));
     window.load_cariler();
-    QVERIFY(window.table->isSortingEnabled());
-    QVERIFY(window.status_bar->currentMessage().startsWith(QStringLiteral("Hazır | 1 Kayıt")));
+    QVERIFY(table(window)->isSortingEnabled());
+    QVERIFY(status_bar(window)->currentMessage().startsWith(QStringLiteral("Hazır | 1 Kayıt")));
 }
 
 void MainWindowTest::menus_and_about() {
@@ -511,10 +513,10 @@ void MainWindowTest::menus_and_about() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // Passing over a menu entry (it has no status tip) leaves the totals in the status bar.
-    const QString totals = window.status_bar->currentMessage();
+    const QString totals = status_bar(window)->currentMessage();
     QStatusTipEvent empty_tip{QString()};
     QCoreApplication::sendEvent(window.menuBar(), &empty_tip);
-    QCOMPARE(window.status_bar->currentMessage(), totals);
+    QCOMPARE(status_bar(window)->currentMessage(), totals);
 
     window.menuBar()->actions()[0]->menu()->actions()[0]->trigger();
     QVERIFY(!window.isVisible());
@@ -531,7 +533,7 @@ void MainWindowTest::columns_fit_new_contents() {
     window.resize(1200, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QHeaderView* header = window.table->horizontalHeader();
+    QHeaderView* header = table(window)->horizontalHeader();
     const int narrow = header->sectionSize(CariTableModel::BakiyeColumn);
 
     // Widths are measured once per reload, but a reload with wider contents widens the column.
@@ -539,14 +541,14 @@ void MainWindowTest::columns_fit_new_contents() {
     window.load_cariler();
     QTRY_VERIFY(header->sectionSize(CariTableModel::BakiyeColumn) > narrow);
     const int wide = header->sectionSize(CariTableModel::BakiyeColumn);
-    window.table->setSortingEnabled(false);
-    window.table->setSortingEnabled(true);
+    table(window)->setSortingEnabled(false);
+    table(window)->setSortingEnabled(true);
     QCOMPARE(header->sectionSize(CariTableModel::BakiyeColumn), wide);
 
     // So does a larger font.
-    QFont font = window.table->font();
+    QFont font = table(window)->font();
     font.setPointSize(font.pointSize() * 2);
-    window.table->setFont(font);
+    table(window)->setFont(font);
     QTRY_VERIFY(header->sectionSize(CariTableModel::BakiyeColumn) > wide);
 }
 
@@ -560,8 +562,8 @@ void MainWindowTest::double_click_opens_the_detail_window_and_reloads() {
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.search_input->setText(QStringLiteral("Ali"));
-    QCOMPARE(window.model->rowCount(), 1);
+    search_input(window)->setText(QStringLiteral("Ali"));
+    QCOMPARE(model(window)->rowCount(), 1);
 
     QString title;
     when_modal_opens([&](QWidget* modal) {
@@ -570,23 +572,23 @@ void MainWindowTest::double_click_opens_the_detail_window_and_reloads() {
         db.hareket_ekle(ali, QStringLiteral("2024-05-01"), QStringLiteral("BORC"), 5);
         qobject_cast<QDialog*>(modal)->reject();
     });
-    const QRect cell = window.table->visualRect(window.model->index(0, CariTableModel::UnvanColumn));
-    QTest::mouseClick(window.table->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(window.table->viewport(), Qt::LeftButton, {}, cell.center());
+    const QRect cell = table(window)->visualRect(model(window)->index(0, CariTableModel::UnvanColumn));
+    QTest::mouseClick(table(window)->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table(window)->viewport(), Qt::LeftButton, {}, cell.center());
     QTRY_COMPARE(title, QStringLiteral("Cari Detay - Ali"));
     // Closed whatever its result: the whole list comes back with the new balance; the search text stays.
-    QCOMPARE(window.model->rowCount(), 2);
-    QCOMPARE(window.search_input->text(), QStringLiteral("Ali"));
-    QCOMPARE(window.model->index(row_of(window, QStringLiteral("A1")), CariTableModel::BakiyeColumn).data().toString(),
+    QCOMPARE(model(window)->rowCount(), 2);
+    QCOMPARE(search_input(window)->text(), QStringLiteral("Ali"));
+    QCOMPARE(model(window)->index(row_of(window, QStringLiteral("A1")), CariTableModel::BakiyeColumn).data().toString(),
              QStringLiteral("15.00"));
 
     // An account deleted meanwhile: the window reports it, never shows, and the list drops the row.
-    window.table->selectRow(row_of(window, QStringLiteral("B1")));
+    table(window)->selectRow(row_of(window, QStringLiteral("B1")));
     db.cari_sil(berk);
     window.cari_detay_ac();
     QCOMPARE(prompts.last().kind, prompts::Kind::Critical);
     QCOMPARE(prompts.last().text, QStringLiteral("Cari bulunamadı!"));
-    QCOMPARE(window.model->rowCount(), 1);
+    QCOMPARE(model(window)->rowCount(), 1);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,4 +1,5 @@
 #include "database/db_manager.h"
+#include "support/main_window_parts.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/cari_table_model.h"
@@ -54,11 +55,11 @@ QStringList backups(const TempHome& home) {
 
 // The row of the main list that shows the account with this code, as its four texts.
 QStringList list_row(const MainWindow& window, const QString& kod) {
-    for (int row = 0; row < window.model->rowCount(); ++row) {
-        if (window.model->index(row, CariTableModel::KodColumn).data().toString() == kod) {
+    for (int row = 0; row < model(window)->rowCount(); ++row) {
+        if (model(window)->index(row, CariTableModel::KodColumn).data().toString() == kod) {
             QStringList texts;
             for (int col = 0; col < CariTableModel::ColumnCount; ++col) {
-                texts << window.model->index(row, col).data().toString();
+                texts << model(window)->index(row, col).data().toString();
             }
             return texts;
         }
@@ -131,7 +132,7 @@ private slots:
         TempHome home;
         const Ledger ledger = make_ledger();
         MainWindow window;
-        window.search_input->setText(QStringLiteral("Borçlu"));
+        search_input(window)->setText(QStringLiteral("Borçlu"));
         ScriptedPrompts prompts;
         const QString year = QString::number(QDate::currentDate().year() - 1);
 
@@ -155,7 +156,7 @@ private slots:
 
         // Every balance stays, dated today; closed and empty accounts show no transaction.
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-        QCOMPARE(window.model->rowCount(), 4);
+        QCOMPARE(model(window)->rowCount(), 4);
         QCOMPARE(list_row(window, QStringLiteral("C1")).mid(2), QStringList({QStringLiteral("150.00"), today}));
         QCOMPARE(list_row(window, QStringLiteral("C2")).mid(2), QStringList({QStringLiteral("-40.00"), today}));
         QCOMPARE(list_row(window, QStringLiteral("C3")).mid(2),
@@ -164,7 +165,7 @@ private slots:
                  QStringList({QStringLiteral("0.00"), QStringLiteral("-")}));
         QCOMPARE(window.statusBar()->currentMessage(),
                  QStringLiteral("Hazır | 4 Kayıt Listelendi | Toplam Alacak: ₺40.00 | Toplam Borç: ₺150.00"));
-        QCOMPARE(window.search_input->text(), QStringLiteral("Borçlu"));
+        QCOMPARE(search_input(window)->text(), QStringLiteral("Borçlu"));
 
         auto& db = DatabaseManager::instance();
         QCOMPARE(db.get_arsiv_hareketler(ledger.borclu, year).size(), 2);

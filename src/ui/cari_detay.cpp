@@ -90,19 +90,19 @@ void CariDetayDialog::setup_ui() {
     layout->addWidget(balance);
     update_balance_labels();
 
-    button_row = new QHBoxLayout();
+    button_row_ = new QHBoxLayout();
     auto* borc = new QPushButton(QStringLiteral("+ Borç"), this);
     borc->setStyleSheet(kButtonStyle);
     connect(borc, &QPushButton::clicked, this, &CariDetayDialog::borc_ekle);
-    button_row->addWidget(borc);
+    button_row_->addWidget(borc);
     auto* tahsilat = new QPushButton(QStringLiteral("+ Tahsilat"), this);
     tahsilat->setObjectName(QStringLiteral("successButton"));
     tahsilat->setStyleSheet(kButtonStyle);
     connect(tahsilat, &QPushButton::clicked, this, &CariDetayDialog::tahsilat_ekle);
-    button_row->addWidget(tahsilat);
-    button_row->addStretch();
+    button_row_->addWidget(tahsilat);
+    button_row_->addStretch();
     add_statement_buttons();
-    layout->addLayout(button_row);
+    layout->addLayout(button_row_);
 
     auto* caption = new QLabel(QStringLiteral("<b>Hareket Geçmişi</b>"), this);
     caption->setTextFormat(Qt::RichText);
@@ -112,8 +112,8 @@ void CariDetayDialog::setup_ui() {
     table = new FittedTableView(this);
     table->setObjectName(QStringLiteral("table"));
     table->setAccessibleName(QStringLiteral("Hareket Geçmişi"));
-    model = new HareketTableModel(table);
-    table->setModel(model);
+    model_ = new HareketTableModel(table);
+    table->setModel(model_);
     table->setColumnHidden(HareketTableModel::Id, true);
     table->setAlternatingRowColors(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -173,9 +173,9 @@ void CariDetayDialog::update_balance_labels() {
 
 void CariDetayDialog::load_hareketler() {
     try {
-        model->set_rows(db.hareket_listele(cari_id));
+        model_->set_rows(db.hareket_listele(cari_id));
         const QHeaderView* header = table->horizontalHeader();
-        model->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        model_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     } catch (const std::exception& e) {
         prompts::critical(this, QStringLiteral("Hata"),
                           prompts::failure_text(QStringLiteral("Hareketler yüklenirken hata:"), e));
@@ -213,10 +213,10 @@ void CariDetayDialog::tahsilat_ekle() {
 
 void CariDetayDialog::edit_hareket(int row, int /*column*/) {
     try {
-        if (row < 0 || row >= model->rowCount()) {
+        if (row < 0 || row >= model_->rowCount()) {
             return;
         }
-        const qint64 hareket_id = model->id_at(row);
+        const qint64 hareket_id = model_->id_at(row);
         const auto hareket = db.hareket_getir(hareket_id);
         if (!hareket) {
             return;
@@ -259,7 +259,7 @@ std::optional<qint64> CariDetayDialog::get_selected_hareket_id() const {
     if (!current.isValid()) {
         return std::nullopt;
     }
-    return model->id_at(current.row());
+    return model_->id_at(current.row());
 }
 
 void CariDetayDialog::hareket_duzenle() {

@@ -61,7 +61,7 @@ private:
     QLabel* bakiye_label = nullptr;
     QLabel* detay_label = nullptr;
     // The commands row; the document and export buttons go after its stretch.
-    QHBoxLayout* button_row = nullptr;
+    QHBoxLayout* button_row_ = nullptr;
     QTableView* table = nullptr;
-    HareketTableModel* model = nullptr;
+    HareketTableModel* model_ = nullptr;
 };

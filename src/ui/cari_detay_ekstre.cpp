@@ -36,7 +36,7 @@ void CariDetayDialog::add_statement_buttons() {
         button->setObjectName(look);
         button->setStyleSheet(style);
         connect(button, &QPushButton::clicked, this, command);
-        button_row->addWidget(button);
+        button_row_->addWidget(button);
     };
     add(QStringLiteral("🖨️ Yazdır"), QStringLiteral("primaryButton"), &CariDetayDialog::yazdir_onizleme);
     add(QStringLiteral("📄 PDF İndir"), QStringLiteral("secondaryButton"), &CariDetayDialog::ekstre_yazdir);

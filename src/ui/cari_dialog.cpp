@@ -13,8 +13,9 @@
 
 namespace {
 
-QLineEdit* line_edit(const QString& placeholder) {
+QLineEdit* line_edit(const QString& name, const QString& placeholder) {
     auto* edit = new QLineEdit;
+    edit->setObjectName(name);
     edit->setPlaceholderText(placeholder);
     return edit;
 }
@@ -47,14 +48,15 @@ void CariDialog::setup_ui() {
     form->setLabelAlignment(Qt::AlignRight);
     form->setSpacing(10);
 
-    cari_kodu_input = line_edit(QStringLiteral("Örn: CARI-001"));
-    unvan_input = line_edit(QStringLiteral("Firma/Kişi Ünvanı"));
-    yetkili_input = line_edit(QStringLiteral("Yetkili kişi adı"));
-    telefon_input = line_edit(QStringLiteral("0555 123 45 67"));
-    email_input = line_edit(QStringLiteral("ornek@firma.com"));
-    vergi_dairesi_input = line_edit(QStringLiteral("Vergi dairesi"));
-    vergi_no_input = line_edit(QStringLiteral("123456789"));
+    cari_kodu_input = line_edit(QStringLiteral("cari_kodu_input"), QStringLiteral("Örn: CARI-001"));
+    unvan_input = line_edit(QStringLiteral("unvan_input"), QStringLiteral("Firma/Kişi Ünvanı"));
+    yetkili_input = line_edit(QStringLiteral("yetkili_input"), QStringLiteral("Yetkili kişi adı"));
+    telefon_input = line_edit(QStringLiteral("telefon_input"), QStringLiteral("0555 123 45 67"));
+    email_input = line_edit(QStringLiteral("email_input"), QStringLiteral("ornek@firma.com"));
+    vergi_dairesi_input = line_edit(QStringLiteral("vergi_dairesi_input"), QStringLiteral("Vergi dairesi"));
+    vergi_no_input = line_edit(QStringLiteral("vergi_no_input"), QStringLiteral("123456789"));
     adres_input = new QPlainTextEdit;
+    adres_input->setObjectName(QStringLiteral("adres_input"));
     adres_input->setPlaceholderText(QStringLiteral("Adres..."));
     adres_input->setMaximumHeight(80);
 

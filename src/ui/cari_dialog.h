@@ -17,7 +17,12 @@ public:
     explicit CariDialog(std::optional<qint64> company_id, std::optional<qint64> account_id = std::nullopt,
                         QWidget* parent = nullptr);
 
+public slots:
     void save_cari();
+
+private:
+    void setup_ui();
+    void load_cari_data();
 
     QLineEdit* cari_kodu_input = nullptr;
     QLineEdit* unvan_input = nullptr;
@@ -27,10 +32,6 @@ public:
     QLineEdit* vergi_dairesi_input = nullptr;
     QLineEdit* vergi_no_input = nullptr;
     QPlainTextEdit* adres_input = nullptr;
-
-private:
-    void setup_ui();
-    void load_cari_data();
 
     DatabaseManager* db = nullptr;
     std::optional<qint64> firma_id;

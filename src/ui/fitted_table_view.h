@@ -55,9 +55,11 @@ protected:
     int sizeHintForColumn(int column) const override;
     void changeEvent(QEvent* event) override;
 
-private:
+private slots:
     void forget_widths();
     void forget_measures();
+
+private:
     int measure(const WidestRowsSource& source, int column) const;
 
     // Per column: the width for the current rows (-1: not known), and the measured texts.

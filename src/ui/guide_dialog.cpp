@@ -33,13 +33,14 @@ QString GuideDialog::guide_html() {
 void GuideDialog::setup_ui() {
     auto* layout = new QVBoxLayout(this);
 
-    browser = new QTextBrowser;
-    browser->setAccessibleName(QStringLiteral("Kullanım Kılavuzu"));
-    browser->setOpenExternalLinks(true);
+    browser_ = new QTextBrowser;
+    browser_->setObjectName(QStringLiteral("browser"));
+    browser_->setAccessibleName(QStringLiteral("Kullanım Kılavuzu"));
+    browser_->setOpenExternalLinks(true);
     // The page has fixed dark text and light hint boxes: keep it on white in the dark look too.
-    browser->setStyleSheet(QStringLiteral("QTextBrowser { background-color: #ffffff; color: #333333; }"));
-    browser->setHtml(guide_html());
-    layout->addWidget(browser);
+    browser_->setStyleSheet(QStringLiteral("QTextBrowser { background-color: #ffffff; color: #333333; }"));
+    browser_->setHtml(guide_html());
+    layout->addWidget(browser_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -14,8 +14,8 @@ public:
     // The whole page as the browser shows it.
     static QString guide_html();
 
-    QTextBrowser* browser = nullptr;
-
 private:
     void setup_ui();
+
+    QTextBrowser* browser_ = nullptr;
 };

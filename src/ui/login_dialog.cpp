@@ -51,7 +51,7 @@ void LoginDialog::setup_ui() {
     password_input_->setEchoMode(QLineEdit::Password);
     password_input_->setAccessibleName(QStringLiteral("Şifre"));
     password_label->setBuddy(password_input_);
-    connect(password_input_, &QLineEdit::returnPressed, this, &LoginDialog::giris_yap);
+    connect(password_input_, &QLineEdit::returnPressed, this, &LoginDialog::attempt_login);
     layout->addWidget(password_input_);
 
     layout->addSpacing(20);
@@ -60,7 +60,7 @@ void LoginDialog::setup_ui() {
     login_button_->setFixedHeight(40);
     // Return in the field already logs in; as a default button it would try a second time.
     login_button_->setAutoDefault(false);
-    connect(login_button_, &QPushButton::clicked, this, &LoginDialog::giris_yap);
+    connect(login_button_, &QPushButton::clicked, this, &LoginDialog::attempt_login);
     layout->addWidget(login_button_);
 
     layout->addStretch();
@@ -86,7 +86,7 @@ void LoginDialog::load_logo() {
     logo_label_->setStyleSheet(QStringLiteral("font-size: 50pt;"));
 }
 
-void LoginDialog::giris_yap() {
+void LoginDialog::attempt_login() {
     const LoginDecision decision = decide_login(password_input_->text());
     switch (decision.outcome) {
     case LoginOutcome::Accepted:

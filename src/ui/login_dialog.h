@@ -16,10 +16,12 @@ public:
 signals:
     void login_successful();
 
+private slots:
+    void attempt_login();
+
 private:
     void setup_ui();
     void load_logo();
-    void giris_yap();
 
     QLabel* logo_label_ = nullptr;
     QLineEdit* password_input_ = nullptr;

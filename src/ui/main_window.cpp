@@ -43,9 +43,10 @@ void MainWindow::setup_ui() {
     layout->setContentsMargins(15, 15, 15, 15);
     layout->addLayout(create_top_bar());
 
-    model = new CariTableModel(this);
+    model_ = new CariTableModel(this);
     table = new FittedTableView(central);
-    table->setModel(model);
+    table->setObjectName(QStringLiteral("table"));
+    table->setModel(model_);
     table->setAccessibleName(QStringLiteral("Cari listesi"));
     table->setAlternatingRowColors(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -66,6 +67,7 @@ void MainWindow::setup_ui() {
     layout->addWidget(table);
 
     status_bar = new QStatusBar(this);
+    status_bar->setObjectName(QStringLiteral("status_bar"));
     setStatusBar(status_bar);
     update_status_bar();
 
@@ -77,6 +79,7 @@ QHBoxLayout* MainWindow::create_top_bar() {
     auto* bar = new QHBoxLayout;
 
     logo_label = new QLabel;
+    logo_label->setObjectName(QStringLiteral("logo_label"));
     logo_label->setMinimumSize(120, 120);
     logo_label->setMaximumSize(250, 250);
     logo_label->setAccessibleName(QStringLiteral("Firma logosu"));
@@ -97,6 +100,7 @@ QHBoxLayout* MainWindow::create_top_bar() {
     bar->addSpacing(20);
 
     search_input = new QLineEdit;
+    search_input->setObjectName(QStringLiteral("search_input"));
     search_input->setPlaceholderText(QStringLiteral("🔍 Cari ara (Ünvan veya Kod)..."));
     search_input->setAccessibleName(QStringLiteral("Cari ara (Ünvan veya Kod)"));
     search_input->setMinimumHeight(45);
@@ -150,7 +154,7 @@ void MainWindow::load_cariler(const QString& arama) {
         // Rows must not move while they are filled; turning sorting back on re-sorts once by the header's
         // indicator, so the order the operator last chose survives every reload.
         table->setSortingEnabled(false);
-        model->set_rows(db->cari_listele(firma_id, arama));
+        model_->set_rows(db->cari_listele(firma_id, arama));
         table->setSortingEnabled(true);
         update_status_bar();
     } catch (const std::exception& failure) {
@@ -172,14 +176,14 @@ std::optional<qint64> MainWindow::get_selected_cari_id() const {
     if (row < 0) {
         return std::nullopt;
     }
-    return model->index(row, CariTableModel::KodColumn).data(Qt::UserRole).toLongLong();
+    return model_->index(row, CariTableModel::KodColumn).data(Qt::UserRole).toLongLong();
 }
 
 void MainWindow::update_status_bar() {
     try {
         const RowMap stats = db->toplam_istatistikler(firma_id);
         status_bar->showMessage(QStringLiteral("Hazır | %1 Kayıt Listelendi | Toplam Alacak: ₺%2 | Toplam Borç: ₺%3")
-                                    .arg(model->rowCount())
+                                    .arg(model_->rowCount())
                                     .arg(format::amount(stats.value(QStringLiteral("toplam_alacak")).toDouble()),
                                          format::amount(stats.value(QStringLiteral("toplam_borc")).toDouble())));
     } catch (const std::exception&) {
@@ -219,18 +223,18 @@ void MainWindow::cari_detay_ac() {
 }
 
 void MainWindow::yeni_cari_ekle() {
-    cari_dialog_ac(std::nullopt);
+    open_cari_dialog(std::nullopt);
 }
 
 void MainWindow::cari_duzenle() {
     const std::optional<qint64> cari_id = get_selected_cari_id();
     if (cari_id) {
-        cari_dialog_ac(cari_id);
+        open_cari_dialog(cari_id);
     }
 }
 
 // The dialog ends accepted only once the account is stored: only then has the list changed.
-void MainWindow::cari_dialog_ac(std::optional<qint64> cari_id) {
+void MainWindow::open_cari_dialog(std::optional<qint64> cari_id) {
     CariDialog dialog(firma_id, cari_id, this);
     if (dialog.exec() == QDialog::Accepted) {
         load_cariler();

@@ -23,11 +23,12 @@ public:
 
     // Lists the company's accounts; with a search text only those whose title or code contains it.
     void load_cariler(const QString& arama = QString());
-    void ara_cari(const QString& text);
     // The account of the table's current row; no value when no row is current.
     std::optional<qint64> get_selected_cari_id() const;
     void update_status_bar();
 
+public slots:
+    void ara_cari(const QString& text);
     void show_context_menu(const QPoint& position);
     void cari_detay_ac();
     void yeni_cari_ekle();
@@ -38,13 +39,6 @@ public:
     void ayarlar_ac();
     void on_tema_degisti(bool dark);
     void hakkinda();
-
-    // The window's parts, read by the tests.
-    QLabel* logo_label = nullptr;
-    QLineEdit* search_input = nullptr;
-    QTableView* table = nullptr;
-    CariTableModel* model = nullptr;
-    QStatusBar* status_bar = nullptr;
 
 protected:
     bool event(QEvent* event) override;
@@ -57,7 +51,13 @@ private:
     // Reads the company again and shows it: title, name, logo, list and status bar.
     void reload_firma();
     // New account without an id, else edits that account.
-    void cari_dialog_ac(std::optional<qint64> cari_id);
+    void open_cari_dialog(std::optional<qint64> cari_id);
+
+    QLabel* logo_label = nullptr;
+    QLineEdit* search_input = nullptr;
+    QTableView* table = nullptr;
+    CariTableModel* model_ = nullptr;
+    QStatusBar* status_bar = nullptr;
 
     DatabaseManager* db = nullptr;
     std::optional<RowMap> firma;

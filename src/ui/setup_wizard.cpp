@@ -98,12 +98,12 @@ void SetupWizard::setup_ui() {
     back_button_->setObjectName(QStringLiteral("secondaryButton"));
     back_button_->setEnabled(false);
     back_button_->setAutoDefault(false);
-    connect(back_button_, &QPushButton::clicked, this, &SetupWizard::onceki_sayfa);
+    connect(back_button_, &QPushButton::clicked, this, &SetupWizard::previous_page);
     buttons->addWidget(back_button_);
     next_button_ = new QPushButton(QStringLiteral("İleri"), this);
     // Return on any page moves on, as the next button says.
     next_button_->setDefault(true);
-    connect(next_button_, &QPushButton::clicked, this, &SetupWizard::sonraki_sayfa);
+    connect(next_button_, &QPushButton::clicked, this, &SetupWizard::next_page);
     buttons->addWidget(next_button_);
     layout->addLayout(buttons);
 }
@@ -204,7 +204,7 @@ QWidget* SetupWizard::create_logo_page() {
 
     auto* choose = new QPushButton(QStringLiteral("Logo Yükle"), page);
     choose->setAutoDefault(false);
-    connect(choose, &QPushButton::clicked, this, &SetupWizard::logo_sec);
+    connect(choose, &QPushButton::clicked, this, &SetupWizard::choose_logo);
     layout->addWidget(choose, 0, Qt::AlignCenter);
 
     layout->addStretch();
@@ -234,7 +234,7 @@ QWidget* SetupWizard::create_password_page() {
     password_input_->setPlaceholderText(QStringLiteral("En az 6 karakter"));
     password_input_->setAccessibleName(QStringLiteral("Şifre"));
     password_label->setBuddy(password_input_);
-    connect(password_input_, &QLineEdit::textChanged, this, &SetupWizard::sifre_gucunu_goster);
+    connect(password_input_, &QLineEdit::textChanged, this, &SetupWizard::show_password_strength);
     layout->addWidget(password_input_);
 
     auto* confirm_label = rich_label(QStringLiteral("<b>Şifre Tekrar *</b>"), page);
@@ -260,7 +260,7 @@ QWidget* SetupWizard::create_password_page() {
     return page;
 }
 
-void SetupWizard::sonraki_sayfa() {
+void SetupWizard::next_page() {
     const int index = pages_->currentIndex();
     if (index == 1 && firma_adi_input_->text().trimmed().isEmpty()) {
         prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Firma adı zorunludur!"));
@@ -268,32 +268,32 @@ void SetupWizard::sonraki_sayfa() {
         return;
     }
     if (index == kPasswordPage) {
-        kurulumu_tamamla();
+        finish_setup();
         return;
     }
-    sayfayi_goster(index + 1);
+    show_page(index + 1);
     back_button_->setEnabled(true);
     if (index + 1 == kPasswordPage) {
-        ileri_butonunu_adlandir(QStringLiteral("Kurulumu Tamamla"), QStringLiteral("successButton"));
+        name_next_button(QStringLiteral("Kurulumu Tamamla"), QStringLiteral("successButton"));
     }
 }
 
-void SetupWizard::onceki_sayfa() {
+void SetupWizard::previous_page() {
     const int index = pages_->currentIndex();
     if (index <= 0) {
         return;
     }
-    sayfayi_goster(index - 1);
+    show_page(index - 1);
     if (index - 1 == 0) {
         back_button_->setEnabled(false);
         next_button_->setFocus();
     }
     if (index == kPasswordPage) {
-        ileri_butonunu_adlandir(QStringLiteral("İleri"), QString());
+        name_next_button(QStringLiteral("İleri"), QString());
     }
 }
 
-void SetupWizard::sayfayi_goster(int index) {
+void SetupWizard::show_page(int index) {
     pages_->setCurrentIndex(index);
     progress_bar_->setValue(index + 1);
     title_label_->setText(page_title(index));
@@ -304,7 +304,7 @@ void SetupWizard::sayfayi_goster(int index) {
     }
 }
 
-void SetupWizard::ileri_butonunu_adlandir(const QString& text, const QString& object_name) {
+void SetupWizard::name_next_button(const QString& text, const QString& object_name) {
     next_button_->setText(text);
     next_button_->setObjectName(object_name);
     // The sheet matches object names only when the widget is styled again.
@@ -314,7 +314,7 @@ void SetupWizard::ileri_butonunu_adlandir(const QString& text, const QString& ob
     next_button_->update();
 }
 
-void SetupWizard::sifre_gucunu_goster(const QString& password) {
+void SetupWizard::show_password_strength(const QString& password) {
     const qsizetype length = password.toUcs4().size();
     if (length < 6) {
         strength_label_->setText(QStringLiteral("❌ Çok kısa (en az 6 karakter)"));
@@ -328,7 +328,7 @@ void SetupWizard::sifre_gucunu_goster(const QString& password) {
     }
 }
 
-void SetupWizard::logo_sec() {
+void SetupWizard::choose_logo() {
     const std::optional<QString> path = prompts::open_file(
         this, QStringLiteral("Logo Seç"), QString(), QStringLiteral("Resim Dosyaları (*.png *.jpg *.jpeg *.bmp)"));
     if (!path) {
@@ -348,7 +348,7 @@ void SetupWizard::logo_sec() {
     logo_path_ = *path;
 }
 
-void SetupWizard::kurulumu_tamamla() {
+void SetupWizard::finish_setup() {
     const QString password = password_input_->text();
     if (password.toUcs4().size() < 6) {
         prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Şifre en az 6 karakter olmalıdır!"));

@@ -21,6 +21,12 @@ public:
     explicit SetupWizard(QWidget* parent = nullptr);
     void setVisible(bool visible) override;
 
+private slots:
+    void next_page();
+    void previous_page();
+    void show_password_strength(const QString& password);
+    void choose_logo();
+
 private:
     void setup_ui();
     void fit_height();
@@ -29,13 +35,9 @@ private:
     QWidget* create_logo_page();
     QWidget* create_password_page();
 
-    void sonraki_sayfa();
-    void onceki_sayfa();
-    void sayfayi_goster(int index);
-    void ileri_butonunu_adlandir(const QString& text, const QString& object_name);
-    void sifre_gucunu_goster(const QString& password);
-    void logo_sec();
-    void kurulumu_tamamla();
+    void show_page(int index);
+    void name_next_button(const QString& text, const QString& object_name);
+    void finish_setup();
 
     std::optional<QString> logo_path_;
 
