@@ -85,6 +85,26 @@ private slots:
         QVERIFY(!times_ok);
         QVERIFY2(times_error.startsWith(QStringLiteral("Dosya zamanları aktarılamadı: ")), qPrintable(times_error));
     }
+
+    void safe_file_names_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("slash") << QStringLiteral("cari_listesi_A/B Ltd..xlsx")
+                               << QStringLiteral("cari_listesi_A_B Ltd..xlsx");
+        QTest::newRow("trailing dot") << QStringLiteral("A/B Ltd.") << QStringLiteral("A_B Ltd_");
+        QTest::newRow("empty") << QString() << QStringLiteral("_");
+        QTest::newRow("climbing out") << QStringLiteral("../../etc") << QStringLiteral(".._.._etc");
+        QTest::newRow("refused on Windows") << QStringLiteral("C:\\x*?\"<>|") << QStringLiteral("C__x______");
+        QTest::newRow("control characters") << QStringLiteral("a\tb\nc") << QStringLiteral("a_b_c");
+        QTest::newRow("Turkish kept") << QStringLiteral("Çağrı & Şükrü Öğüt İş")
+                                      << QStringLiteral("Çağrı & Şükrü Öğüt İş");
+    }
+
+    void safe_file_names() {
+        QFETCH(QString, text);
+        QFETCH(QString, safe);
+        QCOMPARE(files::safe_file_name(text), safe);
+    }
 };
 
 QTEST_MAIN(FilesTest)

@@ -491,7 +491,8 @@ void MainWindowTest::menus_and_about() {
         }
         return texts;
     };
-    QCOMPARE(entries(0), QStringList{QStringLiteral("Çıkış")});
+    QCOMPARE(entries(0), (QStringList{QStringLiteral("Excel'e Aktar"), QStringLiteral("-"), QStringLiteral("Çıkış")}));
+    QCOMPARE(entries(1), QStringList{QStringLiteral("📊 Detaylı Raporlar")});
     QCOMPARE(entries(3),
              (QStringList{QStringLiteral("📖 Kullanım Kılavuzu"), QStringLiteral("-"), QStringLiteral("Hakkında")}));
 
@@ -518,7 +519,7 @@ void MainWindowTest::menus_and_about() {
     QCoreApplication::sendEvent(window.menuBar(), &empty_tip);
     QCOMPARE(status_bar(window)->currentMessage(), totals);
 
-    window.menuBar()->actions()[0]->menu()->actions()[0]->trigger();
+    window.menuBar()->actions()[0]->menu()->actions()[2]->trigger(); // "Çıkış"
     QVERIFY(!window.isVisible());
     QCOMPARE(prompts.count(), 1); // no question before closing
 }

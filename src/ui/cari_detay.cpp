@@ -141,6 +141,7 @@ void CariDetayDialog::setup_ui() {
     connect(kapat, &QPushButton::clicked, this, &QDialog::accept);
     closing->addWidget(kapat);
     layout->addLayout(closing);
+    add_excel_button();
 }
 
 QGroupBox* CariDetayDialog::create_info_box() {

@@ -41,6 +41,7 @@ public slots:
     void show_hareket_context_menu(const QPoint& position);
     void hareket_duzenle();
     void hareket_sil();
+    void hareketleri_excele_aktar();
     void yazdir_onizleme();
     void ekstre_yazdir();
     void email_gonder();
@@ -51,6 +52,7 @@ private:
     void update_balance_labels();
     void run_hareket_dialog(const QString& islem_turu, std::optional<qint64> hareket_id = std::nullopt);
     void open_archive(const QString& aciklama);
+    void add_excel_button();
     void add_statement_buttons();
 
     DatabaseManager& db;

@@ -121,9 +121,12 @@ void MainWindow::create_menu_bar() {
     QMenuBar* bar = menuBar();
 
     QMenu* dosya = bar->addMenu(QStringLiteral("Dosya"));
+    dosya->addAction(QStringLiteral("Excel'e Aktar"), this, &MainWindow::export_to_excel);
+    dosya->addSeparator();
     dosya->addAction(QStringLiteral("Çıkış"), this, &QWidget::close);
 
-    bar->addMenu(QStringLiteral("Raporlar"));
+    QMenu* raporlar = bar->addMenu(QStringLiteral("Raporlar"));
+    raporlar->addAction(QStringLiteral("📊 Detaylı Raporlar"), this, &MainWindow::raporlar_ac);
 
     QMenu* ayarlar = bar->addMenu(QStringLiteral("Ayarlar"));
     ayarlar->addAction(QStringLiteral("⚙ Genel Ayarlar"), this, &MainWindow::ayarlar_ac);

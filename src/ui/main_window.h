@@ -35,6 +35,8 @@ public slots:
     void cari_duzenle();
     void cari_sil();
     void guide_ac();
+    void export_to_excel();
+    void raporlar_ac();
     void yil_devri_baslat();
     void ayarlar_ac();
     void on_tema_degisti(bool dark);

@@ -1,0 +1,15 @@
+// The reports command of the main window.
+#include "ui/main_window.h"
+
+#include "ui/prompts.h"
+#include "ui/reports_dialog.h"
+
+void MainWindow::raporlar_ac() {
+    try {
+        ReportsDialog dialog(this);
+        dialog.exec();
+    } catch (const std::exception& failure) {
+        prompts::critical(this, QStringLiteral("Hata"),
+                          QStringLiteral("Raporlar açılamadı:\n") + QString::fromUtf8(failure.what()));
+    }
+}

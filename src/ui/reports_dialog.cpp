@@ -1,0 +1,215 @@
+#include "ui/reports_dialog.h"
+
+#include "database/db_manager.h"
+#include "ui/prompts.h"
+#include "utils/format.h"
+
+#ifdef VERESIYE_WITH_CHARTS
+#include "ui/reports_charts.h"
+#endif
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+QString money(const QVariant& value) {
+    return QStringLiteral("₺") + format::amount(value.toDouble());
+}
+
+const QString kGreen = QStringLiteral("#198754");
+const QString kRed = QStringLiteral("#dc3545");
+
+} // namespace
+
+ReportsDialog::ReportsDialog(QWidget* parent) : QDialog(parent), db(DatabaseManager::instance()) {
+    setWindowTitle(QStringLiteral("Kuvelta Veresiye 2.0 - Detaylı Raporlar"));
+    setMinimumSize(1000, 700);
+    setModal(true);
+    setup_ui();
+}
+
+qint64 ReportsDialog::company_id() {
+    const auto firma = db.firma_getir();
+    if (!firma) {
+        throw std::runtime_error("Kayıtlı firma bulunamadı.");
+    }
+    return firma->value(QStringLiteral("id")).toLongLong();
+}
+
+void ReportsDialog::setup_ui() {
+    auto* layout = new QVBoxLayout(this);
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("📊 Finansal Raporlar ve Analizler"), this);
+    title->setObjectName(QStringLiteral("reports_title"));
+    title->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold; color: #0d6efd;"));
+    header->addWidget(title);
+    layout->addLayout(header);
+
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("reports_tabs"));
+    tabs->setStyleSheet(QStringLiteral("QTabWidget::pane { border: 1px solid #dee2e6; border-radius: 5px; }"
+                                       "QTabBar::tab { padding: 10px 20px; }"));
+    tabs->addTab(create_overview_tab(), QStringLiteral("Genel Bakış"));
+    tabs->addTab(create_trends_tab(), QStringLiteral("Aylık Trendler"));
+    tabs->addTab(create_debtors_tab(), QStringLiteral("En Borçlu Müşteriler"));
+    layout->addWidget(tabs);
+
+#ifndef VERESIYE_WITH_CHARTS
+    prompts::warning(this, QStringLiteral("Eksik Kütüphane"),
+                     QStringLiteral("Grafiklerin gösterilebilmesi için Qt Charts kütüphanesi gereklidir.\n\n"
+                                    "Kütüphaneyi kurup programı grafik desteğiyle yeniden derleyin:\n"
+                                    "sudo apt install qt6-charts-dev"));
+#endif
+}
+
+QFrame* ReportsDialog::create_info_card(const QString& title, const QString& value, const QString& color,
+                                        const QString& icon) {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("info_card"));
+    card->setFrameShape(QFrame::StyledPanel);
+    card->setFrameShadow(QFrame::Raised);
+    // One rule for the frame type: the labels are frames too and take it as well.
+    card->setStyleSheet(QStringLiteral("QFrame { background-color: white; border-radius: 10px; "
+                                       "border: 1px solid #dee2e6; border-left: 5px solid %1; }")
+                            .arg(color));
+
+    auto* row = new QHBoxLayout(card);
+    auto* icon_label = new QLabel(icon, card);
+    icon_label->setObjectName(QStringLiteral("card_icon"));
+    // The card stays white in the dark look too, so a text-drawn icon needs the dark text colour.
+    icon_label->setStyleSheet(QStringLiteral("font-size: 24pt; color: #212529;"));
+    row->addWidget(icon_label);
+
+    auto* texts = new QVBoxLayout;
+    auto* title_label = new QLabel(title, card);
+    title_label->setObjectName(QStringLiteral("card_title"));
+    title_label->setTextFormat(Qt::PlainText);
+    title_label->setStyleSheet(QStringLiteral("color: #6c757d; font-weight: bold;"));
+    texts->addWidget(title_label);
+    auto* value_label = new QLabel(value, card);
+    value_label->setObjectName(QStringLiteral("card_value"));
+    value_label->setTextFormat(Qt::PlainText);
+    value_label->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt; font-weight: bold;").arg(color));
+    texts->addWidget(value_label);
+    row->addLayout(texts);
+    row->addStretch();
+    return card;
+}
+
+QWidget* ReportsDialog::create_overview_tab() {
+    auto* tab = new QWidget;
+    auto* layout = new QVBoxLayout(tab);
+
+    const RowMap totals = db.toplam_istatistikler(company_id());
+    const RowMap peak = db.get_peak_month(company_id());
+    const RowMap this_month = db.get_this_month_stats(company_id());
+    const QVariant alacak = totals.value(QStringLiteral("toplam_alacak"));
+    const QVariant borc = totals.value(QStringLiteral("toplam_borc"));
+    const double net = totals.value(QStringLiteral("net_bakiye")).toDouble();
+
+    auto* first = new QHBoxLayout;
+    first->addWidget(create_info_card(QStringLiteral("Toplam Alacak"), money(alacak), kGreen, QStringLiteral("💰")));
+    first->addWidget(create_info_card(QStringLiteral("Toplam Borç"), money(borc), kRed, QStringLiteral("📉")));
+    first->addWidget(
+        create_info_card(QStringLiteral("Net Durum"), money(net), net >= 0 ? kGreen : kRed, QStringLiteral("⚖️")));
+    layout->addLayout(first);
+
+    auto* second = new QHBoxLayout;
+    second->addWidget(create_info_card(QStringLiteral("En Yoğun Ay"), peak.value(QStringLiteral("ay")).toString(),
+                                       QStringLiteral("#6610f2"), QStringLiteral("📅")));
+    second->addWidget(create_info_card(QStringLiteral("Bu Ay Borç"),
+                                       money(this_month.value(QStringLiteral("aylik_borc"))), QStringLiteral("#fd7e14"),
+                                       QStringLiteral("📉")));
+    second->addWidget(create_info_card(QStringLiteral("Bu Ay Tahsilat"),
+                                       money(this_month.value(QStringLiteral("aylik_tahsilat"))),
+                                       QStringLiteral("#20c997"), QStringLiteral("💰")));
+    layout->addLayout(second);
+
+#ifdef VERESIYE_WITH_CHARTS
+    auto* frame = new QFrame(tab);
+    frame->setObjectName(QStringLiteral("chart_frame"));
+    frame->setStyleSheet(QStringLiteral(
+        "QFrame#chart_frame { background-color: white; border-radius: 10px; border: 1px solid #dee2e6; }"));
+    auto* frame_layout = new QVBoxLayout(frame);
+    frame_layout->addWidget(reports_charts::ring_chart(alacak.toDouble(), borc.toDouble(), frame));
+    layout->addWidget(frame, 1);
+#else
+    layout->addStretch();
+    auto* missing = new QLabel(QStringLiteral("Grafik görüntülenemiyor (Qt Charts kütüphanesi yüklü değil)"), tab);
+    missing->setObjectName(QStringLiteral("no_chart_label"));
+    missing->setAlignment(Qt::AlignCenter);
+    layout->addWidget(missing);
+    layout->addStretch();
+#endif
+    return tab;
+}
+
+QWidget* ReportsDialog::create_trends_tab() {
+    auto* tab = new QWidget;
+    auto* layout = new QVBoxLayout(tab);
+#ifdef VERESIYE_WITH_CHARTS
+    QList<reports_charts::MonthVolume> months;
+    const auto rows = db.get_monthly_transaction_stats(company_id());
+    for (const auto& row : rows) {
+        months.append({row.value(QStringLiteral("ay")).toString(), row.value(QStringLiteral("borc")).toDouble(),
+                       row.value(QStringLiteral("alacak")).toDouble()});
+    }
+    layout->addWidget(reports_charts::monthly_chart(months, tab));
+#else
+    auto* missing = new QLabel(QStringLiteral("Grafik görüntülenemiyor"), tab);
+    missing->setObjectName(QStringLiteral("no_chart_label"));
+    missing->setAlignment(Qt::AlignCenter);
+    layout->addWidget(missing);
+#endif
+    return tab;
+}
+
+QWidget* ReportsDialog::create_debtors_tab() {
+    auto* tab = new QWidget;
+    auto* layout = new QVBoxLayout(tab);
+    const auto rows = db.get_top_debtors(company_id(), 10);
+
+#ifdef VERESIYE_WITH_CHARTS
+    QList<reports_charts::Debtor> debtors;
+    for (const auto& row : rows) {
+        debtors.append({row.value(QStringLiteral("unvan")).toString(), row.value(QStringLiteral("bakiye")).toDouble()});
+    }
+    layout->addWidget(reports_charts::debtors_chart(debtors, tab), 1);
+#endif
+
+    auto* caption = new QLabel(QStringLiteral("<b>Detaylı Liste:</b>"), tab);
+    caption->setTextFormat(Qt::RichText);
+    layout->addWidget(caption);
+
+    auto* table = new QTableWidget(0, 2, tab);
+    table->setObjectName(QStringLiteral("debtors_table"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Müşteri"), QStringLiteral("Borç Bakiyesi")});
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->setMaximumHeight(200);
+    for (const auto& row : rows) {
+        const int at = table->rowCount();
+        table->insertRow(at);
+        table->setItem(at, 0, new QTableWidgetItem(row.value(QStringLiteral("unvan")).toString()));
+        auto* amount = new QTableWidgetItem(money(row.value(QStringLiteral("bakiye"))));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        amount->setForeground(QColor(kRed));
+        table->setItem(at, 1, amount);
+    }
+    layout->addWidget(table);
+#ifndef VERESIYE_WITH_CHARTS
+    layout->addStretch();
+#endif
+    return tab;
+}

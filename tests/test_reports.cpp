@@ -1,0 +1,419 @@
+#include "database/db_manager.h"
+#include "support/modal.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_home.h"
+#include "ui/main_window.h"
+#include "ui/reports_dialog.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+#ifdef VERESIYE_WITH_CHARTS
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsSimpleTextItem>
+#include <QHorizontalBarSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#endif
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Card {
+    QString title;
+    QString value;
+    QString colour;
+};
+
+// The six cards in their order, with the colour of each value.
+QList<Card> cards(const ReportsDialog& dialog) {
+    QList<Card> found;
+    for (const QFrame* frame : dialog.findChildren<QFrame*>(QStringLiteral("info_card"))) {
+        const QString sheet = frame->findChild<QLabel*>(QStringLiteral("card_value"))->styleSheet();
+        const qsizetype at = sheet.indexOf(QStringLiteral("color: "));
+        found.append({frame->findChild<QLabel*>(QStringLiteral("card_title"))->text(),
+                      frame->findChild<QLabel*>(QStringLiteral("card_value"))->text(), sheet.mid(at + 7, 7)});
+    }
+    return found;
+}
+
+QString today_utc(int months_back = 0, int day = 0) {
+    QDate date = QDateTime::currentDateTimeUtc().date().addMonths(-months_back);
+    if (day > 0) {
+        date = QDate(date.year(), date.month(), day);
+    }
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QStringList table_column(const QTableWidget* table, int col) {
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        texts << table->item(row, col)->text();
+    }
+    return texts;
+}
+
+#ifdef VERESIYE_WITH_CHARTS
+QChart* chart_of(const ReportsDialog& dialog, const QString& name) {
+    auto* view = dialog.findChild<QChartView*>(name);
+    return view ? view->chart() : nullptr;
+}
+
+QStringList scene_texts(QChart* chart) {
+    QStringList texts;
+    for (QGraphicsItem* item : chart->childItems()) {
+        if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) {
+            texts << text->text();
+        }
+    }
+    return texts;
+}
+
+QGraphicsSimpleTextItem* text_item(QChart* chart, const QString& text) {
+    for (QGraphicsItem* item : chart->childItems()) {
+        auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+        if (simple && simple->text() == text) {
+            return simple;
+        }
+    }
+    return nullptr;
+}
+
+// Category texts as shown: without the zero-width marks that keep equal names apart.
+QStringList shown(QStringList categories) {
+    for (QString& category : categories) {
+        category.remove(QChar(0x200B));
+    }
+    return categories;
+}
+#endif
+
+} // namespace
+
+class ReportsTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void empty_company();
+    void cards_and_ring_data();
+    void cards_and_ring();
+    void debtors();
+    void months_with_gaps();
+    void command_and_its_failure_box();
+};
+
+void ReportsTest::empty_company() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    db.cari_ekle(firma, QStringLiteral("K1"), QStringLiteral("Hareketsiz Müşteri"));
+
+    ReportsDialog dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Kuvelta Veresiye 2.0 - Detaylı Raporlar"));
+    QVERIFY(dialog.isModal());
+    auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("reports_tabs"));
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
+             (QStringList{QStringLiteral("Genel Bakış"), QStringLiteral("Aylık Trendler"),
+                          QStringLiteral("En Borçlu Müşteriler")}));
+
+    const QList<Card> found = cards(dialog);
+    QCOMPARE(found.size(), 6);
+    const QList<Card> expected = {
+        {QStringLiteral("Toplam Alacak"), QStringLiteral("₺0.00"), QStringLiteral("#198754")},
+        {QStringLiteral("Toplam Borç"), QStringLiteral("₺0.00"), QStringLiteral("#dc3545")},
+        {QStringLiteral("Net Durum"), QStringLiteral("₺0.00"), QStringLiteral("#198754")},
+        {QStringLiteral("En Yoğun Ay"), QStringLiteral("-"), QStringLiteral("#6610f2")},
+        {QStringLiteral("Bu Ay Borç"), QStringLiteral("₺0.00"), QStringLiteral("#fd7e14")},
+        {QStringLiteral("Bu Ay Tahsilat"), QStringLiteral("₺0.00"), QStringLiteral("#20c997")}};
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(found.at(i).title, expected.at(i).title);
+        QCOMPARE(found.at(i).value, expected.at(i).value);
+        QCOMPARE(found.at(i).colour, expected.at(i).colour);
+    }
+
+    auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("debtors_table"));
+    QCOMPARE(table->rowCount(), 0);
+    QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Müşteri"));
+    QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Borç Bakiyesi"));
+
+#ifdef VERESIYE_WITH_CHARTS
+    QVERIFY(prompts.seen().isEmpty());
+    dialog.resize(1100, 800);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (int tab = 0; tab < 3; ++tab) {
+        tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+    }
+    for (const QString& name :
+         {QStringLiteral("ring_chart"), QStringLiteral("monthly_chart"), QStringLiteral("debtors_chart")}) {
+        QChart* chart = chart_of(dialog, name);
+        QVERIFY2(chart, qPrintable(name));
+        QVERIFY(chart->series().isEmpty());
+        // In the middle of the plot area, whatever size the window has.
+        const QGraphicsSimpleTextItem* text = text_item(chart, QStringLiteral("Veri Yok"));
+        QVERIFY2(text, qPrintable(name));
+        const QPointF centre = text->mapRectToParent(text->boundingRect()).center();
+        QVERIFY(qAbs(centre.x() - chart->plotArea().center().x()) < 1);
+        QVERIFY(qAbs(centre.y() - chart->plotArea().center().y()) < 1);
+    }
+    QCOMPARE(chart_of(dialog, QStringLiteral("ring_chart"))->title(), QStringLiteral("Finansal Dağılım"));
+    dialog.hide();
+#else
+    // Without charts: the warning naming the package, and the text in place of each chart.
+    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(prompts.last().kind, prompts::Kind::Warning);
+    QCOMPARE(prompts.last().title, QStringLiteral("Eksik Kütüphane"));
+    QVERIFY(prompts.last().text.contains(QStringLiteral("apt install qt6-charts-dev")));
+    const auto missing = [&](int tab) {
+        return tabs->widget(tab)->findChild<QLabel*>(QStringLiteral("no_chart_label"));
+    };
+    QVERIFY(missing(0)->text().startsWith(QStringLiteral("Grafik görüntülenemiyor (")));
+    QCOMPARE(missing(1)->text(), QStringLiteral("Grafik görüntülenemiyor"));
+    // The debtors tab: the caption and the table only.
+    QCOMPARE(tabs->widget(2)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 2);
+#endif
+}
+
+void ReportsTest::cards_and_ring_data() {
+    QTest::addColumn<double>("borc");
+    QTest::addColumn<double>("tahsilat");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("net_colour");
+    QTest::addColumn<QStringList>("shares");
+    // values: Toplam Alacak, Toplam Borç, Net Durum, Bu Ay Borç, Bu Ay Tahsilat
+    QTest::newRow("debts above payments")
+        << 300.0 << 100.0 << QStringList{u"₺100.00"_s, u"₺300.00"_s, u"₺-200.00"_s, u"₺300.00"_s, u"₺100.00"_s}
+        << u"#dc3545"_s << QStringList{u"25.0%"_s, u"75.0%"_s};
+    QTest::newRow("payments above debts")
+        << 1000.0 << 1234.5 << QStringList{u"₺1,234.50"_s, u"₺1,000.00"_s, u"₺234.50"_s, u"₺1,000.00"_s, u"₺1,234.50"_s}
+        << u"#198754"_s << QStringList{u"55.2%"_s, u"44.8%"_s};
+    QTest::newRow("no payments") << 80.0 << 0.0
+                                 << QStringList{u"₺0.00"_s, u"₺80.00"_s, u"₺-80.00"_s, u"₺80.00"_s, u"₺0.00"_s}
+                                 << u"#dc3545"_s << QStringList{u"0.0%"_s, u"100.0%"_s};
+    QTest::newRow("no debts") << 0.0 << 50.0
+                              << QStringList{u"₺50.00"_s, u"₺0.00"_s, u"₺50.00"_s, u"₺0.00"_s, u"₺50.00"_s}
+                              << u"#198754"_s << QStringList{u"100.0%"_s, u"0.0%"_s};
+}
+
+void ReportsTest::cards_and_ring() {
+    QFETCH(double, borc);
+    QFETCH(double, tahsilat);
+    QFETCH(QStringList, values);
+    QFETCH(QString, net_colour);
+    QFETCH(QStringList, shares);
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    const qint64 cari = db.cari_ekle(firma, QStringLiteral("K1"), QStringLiteral("Ali"));
+    if (borc > 0) {
+        db.hareket_ekle(cari, today_utc(), QStringLiteral("BORC"), borc);
+    }
+    if (tahsilat > 0) {
+        db.hareket_ekle(cari, today_utc(), QStringLiteral("TAHSILAT"), tahsilat);
+    }
+    // Another company's rows never count.
+    const qint64 other =
+        db.cari_ekle(db.firma_ekle(QStringLiteral("Başka")), QStringLiteral("B1"), QStringLiteral("B"));
+    db.hareket_ekle(other, today_utc(), QStringLiteral("BORC"), 7);
+
+    ReportsDialog dialog;
+    const QList<Card> found = cards(dialog);
+    QCOMPARE(
+        (QStringList{found.at(0).value, found.at(1).value, found.at(2).value, found.at(4).value, found.at(5).value}),
+        values);
+    QCOMPARE(found.at(2).colour, net_colour);
+    QCOMPARE(found.at(3).value, today_utc().left(7));
+
+#ifdef VERESIYE_WITH_CHARTS
+    QChart* chart = chart_of(dialog, QStringLiteral("ring_chart"));
+    QCOMPARE(chart->series().size(), 2);
+    auto* ring = qobject_cast<QPieSeries*>(chart->series().at(0));
+    auto* labels = qobject_cast<QPieSeries*>(chart->series().at(1));
+    QVERIFY(ring && labels);
+    // Both wedges always, the zero one too, from 12 o'clock counter-clockwise, the band 0.7 to 1.0.
+    QCOMPARE(ring->count(), 2);
+    QCOMPARE(ring->slices().at(0)->label(), QStringLiteral("Alacaklar (Gelir)"));
+    QCOMPARE(ring->slices().at(0)->value(), tahsilat);
+    QCOMPARE(ring->slices().at(0)->color(), QColor(0x19, 0x87, 0x54));
+    QCOMPARE(ring->slices().at(1)->label(), QStringLiteral("Borçlar (Gider)"));
+    QCOMPARE(ring->slices().at(1)->value(), borc);
+    QCOMPARE(ring->slices().at(1)->color(), QColor(0xdc, 0x35, 0x45));
+    for (QPieSlice* slice : ring->slices()) {
+        QVERIFY(slice->isLabelVisible());
+        QCOMPARE(slice->labelPosition(), QPieSlice::LabelOutside);
+    }
+    QCOMPARE(QStringList({labels->slices().at(0)->label(), labels->slices().at(1)->label()}), shares);
+    for (QPieSeries* series : {ring, labels}) {
+        QCOMPARE(series->pieStartAngle(), 0.0);
+        QCOMPARE(series->pieEndAngle(), -360.0);
+        QCOMPARE(series->holeSize() / series->pieSize(), 0.7);
+    }
+    QVERIFY(!text_item(chart, QStringLiteral("Veri Yok")));
+#endif
+}
+
+void ReportsTest::debtors() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    const auto add = [&](const QString& unvan, double bakiye) {
+        const qint64 id = db.cari_ekle(firma, QStringLiteral("K%1").arg(unvan.size()) + unvan.left(3), unvan);
+        db.hareket_ekle(id, QStringLiteral("2024-01-10"), QStringLiteral("BORC"), bakiye + 100);
+        db.hareket_ekle(id, QStringLiteral("2024-01-11"), QStringLiteral("TAHSILAT"), 100);
+    };
+    add(QStringLiteral("Çağlayan Ticaret"), 1234.5);          // 16 characters: cut
+    add(QStringLiteral("Öztürk İnşaat A"), 5000);             // 15 characters: whole
+    add(QStringLiteral("Mehmet Yılmaz Gıda Pazarlama"), 800); // shortens like the next one
+    add(QStringLiteral("Mehmet Yılmaz Gıda Toptan"), 799.5);
+    add(QStringLiteral("Kısa"), 10);
+    // Settled and in credit: never listed.
+    const qint64 settled = db.cari_ekle(firma, QStringLiteral("S1"), QStringLiteral("Kapalı Hesap"));
+    db.hareket_ekle(settled, QStringLiteral("2024-01-10"), QStringLiteral("BORC"), 50);
+    db.hareket_ekle(settled, QStringLiteral("2024-01-10"), QStringLiteral("TAHSILAT"), 50);
+    const qint64 credit = db.cari_ekle(firma, QStringLiteral("S2"), QStringLiteral("Alacaklı Hesap"));
+    db.hareket_ekle(credit, QStringLiteral("2024-01-10"), QStringLiteral("ALACAK"), 70);
+
+    ReportsDialog dialog;
+    auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("debtors_table"));
+    QCOMPARE(table_column(table, 0),
+             (QStringList{QStringLiteral("Öztürk İnşaat A"), QStringLiteral("Çağlayan Ticaret"),
+                          QStringLiteral("Mehmet Yılmaz Gıda Pazarlama"), QStringLiteral("Mehmet Yılmaz Gıda Toptan"),
+                          QStringLiteral("Kısa")}));
+    QCOMPARE(table_column(table, 1),
+             (QStringList{QStringLiteral("₺5,000.00"), QStringLiteral("₺1,234.50"), QStringLiteral("₺800.00"),
+                          QStringLiteral("₺799.50"), QStringLiteral("₺10.00")}));
+    QCOMPARE(table->item(1, 1)->foreground().color(), QColor(0xdc, 0x35, 0x45));
+    QCOMPARE(table->item(1, 1)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    QVERIFY(table->maximumHeight() <= 200);
+
+#ifdef VERESIYE_WITH_CHARTS
+    QChart* chart = chart_of(dialog, QStringLiteral("debtors_chart"));
+    auto* series = qobject_cast<QHorizontalBarSeries*>(chart->series().value(0));
+    QVERIFY(series);
+    QCOMPARE(series->count(), 1);
+    QBarSet* set = series->barSets().first();
+    // Largest on top: the categories run from the bottom up.
+    QCOMPARE(set->count(), 5);
+    QCOMPARE(set->at(0), 10.0);
+    QCOMPARE(set->at(4), 5000.0);
+    auto* axis = qobject_cast<QBarCategoryAxis*>(series->attachedAxes().value(0));
+    if (!axis) {
+        axis = qobject_cast<QBarCategoryAxis*>(series->attachedAxes().value(1));
+    }
+    QVERIFY(axis);
+    // Two names that shorten alike keep a bar each.
+    QCOMPARE(axis->count(), 5);
+    QCOMPARE(
+        shown(axis->categories()),
+        (QStringList{QStringLiteral("Kısa"), QStringLiteral("Mehmet Yılmaz G..."), QStringLiteral("Mehmet Yılmaz G..."),
+                     QStringLiteral("Çağlayan Ticare..."), QStringLiteral("Öztürk İnşaat A")}));
+    QCOMPARE(set->color().rgb() & 0xffffff, 0xdc3545u);
+    QVERIFY(qAbs(set->color().alphaF() - 0.7) < 0.01);
+    QCOMPARE(chart->title(), QStringLiteral("En Yüksek Borçlu 10 Müşteri"));
+    const QStringList texts = scene_texts(chart);
+    for (const QString& expected :
+         {QStringLiteral(" ₺5,000"), QStringLiteral(" ₺1,235"), QStringLiteral(" ₺800"), QStringLiteral(" ₺10")}) {
+        QVERIFY2(texts.contains(expected), qPrintable(texts.join(QLatin1Char('|'))));
+    }
+    // 799.5 rounds to a whole 800 as well.
+    QCOMPARE(texts.count(QStringLiteral(" ₺800")), 2);
+#endif
+}
+
+void ReportsTest::months_with_gaps() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    const qint64 cari = db.cari_ekle(firma, QStringLiteral("K1"), QStringLiteral("Ali"));
+    db.hareket_ekle(cari, today_utc(7, 1), QStringLiteral("BORC"), 70);
+    db.hareket_ekle(cari, today_utc(3, 1), QStringLiteral("BORC"), 30);
+    db.hareket_ekle(cari, today_utc(3, 2), QStringLiteral("TAHSILAT"), 20);
+    db.hareket_ekle(cari, today_utc(), QStringLiteral("TAHSILAT"), 5);
+    // Outside the last twelve months: not in the chart.
+    db.hareket_ekle(cari, today_utc(14, 1), QStringLiteral("BORC"), 999);
+
+    ReportsDialog dialog;
+#ifdef VERESIYE_WITH_CHARTS
+    QChart* chart = chart_of(dialog, QStringLiteral("monthly_chart"));
+    auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
+    QVERIFY(series);
+    QCOMPARE(series->barWidth(), 0.7);
+    const QList<QBarSet*> sets = series->barSets();
+    QCOMPARE(sets.size(), 2);
+    QCOMPARE(sets.at(0)->label(), QStringLiteral("Borç"));
+    QCOMPARE(sets.at(1)->label(), QStringLiteral("Alacak/Tahsilat"));
+    QCOMPARE(sets.at(0)->color().rgb() & 0xffffff, 0xdc3545u);
+    QCOMPARE(sets.at(1)->color().rgb() & 0xffffff, 0x198754u);
+    QVERIFY(qAbs(sets.at(0)->color().alphaF() - 0.8) < 0.01);
+    // Only the months that have rows, side by side in date order; a month of debts only has a zero payment bar.
+    QList<qreal> debts;
+    QList<qreal> payments;
+    for (int i = 0; i < sets.at(0)->count(); ++i) {
+        debts << sets.at(0)->at(i);
+        payments << sets.at(1)->at(i);
+    }
+    QCOMPARE(debts, (QList<qreal>{70, 30, 0}));
+    QCOMPARE(payments, (QList<qreal>{0, 20, 5}));
+    QBarCategoryAxis* axis = nullptr;
+    for (QAbstractAxis* attached : series->attachedAxes()) {
+        axis = axis ? axis : qobject_cast<QBarCategoryAxis*>(attached);
+    }
+    QVERIFY(axis);
+    QCOMPARE(axis->categories(), (QStringList{today_utc(7).left(7), today_utc(3).left(7), today_utc().left(7)}));
+    QCOMPARE(axis->labelsAngle(), -45);
+    QVERIFY(chart->legend()->isVisible());
+    QCOMPARE(chart->title(), QStringLiteral("Son 12 Ay İşlem Hacmi"));
+#else
+    QCOMPARE(cards(dialog).at(3).value, today_utc(14).left(7));
+#endif
+}
+
+void ReportsTest::command_and_its_failure_box() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    {
+        // No company recorded: the window cannot be built, and the command says why.
+        MainWindow window;
+        prompts.clear();
+        window.raporlar_ac();
+        QCOMPARE(prompts.count(), 1);
+        QCOMPARE(prompts.last().kind, prompts::Kind::Critical);
+        QCOMPARE(prompts.last().title, QStringLiteral("Hata"));
+        QCOMPARE(prompts.last().text, QStringLiteral("Raporlar açılamadı:\nKayıtlı firma bulunamadı."));
+    }
+    DatabaseManager::instance().firma_ekle(QStringLiteral("Firma"));
+    MainWindow window;
+    prompts.clear();
+    QString opened;
+    when_modal_opens([&](QWidget* modal) {
+        opened = modal->windowTitle();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    QAction* entry = window.menuBar()->actions().at(1)->menu()->actions().first();
+    entry->trigger();
+    QCOMPARE(opened, QStringLiteral("Kuvelta Veresiye 2.0 - Detaylı Raporlar"));
+#ifdef VERESIYE_WITH_CHARTS
+    QVERIFY(prompts.seen().isEmpty());
+#endif
+}
+
+QTEST_MAIN(ReportsTest)
+#include "test_reports.moc"
