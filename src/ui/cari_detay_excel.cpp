@@ -17,7 +17,7 @@ void CariDetayDialog::add_excel_button() {
     excel->setObjectName(QStringLiteral("secondaryButton"));
     excel->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 10px; font-size: 9pt; }"));
     connect(excel, &QPushButton::clicked, this, &CariDetayDialog::hareketleri_excele_aktar);
-    button_row->addWidget(excel);
+    button_row_->addWidget(excel);
 }
 
 void CariDetayDialog::hareketleri_excele_aktar() {
