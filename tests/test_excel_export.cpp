@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QtTest>
 
 #include <cstdio>
@@ -370,8 +371,8 @@ void ExcelExportTest::main_window_exports_every_account() {
 
     MainWindow window;
     // The search narrows the window to one account; the file still holds all three, by name.
-    window.findChild<QLineEdit*>()->setText(QStringLiteral("Zeki"));
-    QCOMPARE(window.model->rowCount(), 1);
+    window.findChild<QLineEdit*>(QStringLiteral("search_input"))->setText(QStringLiteral("Zeki"));
+    QCOMPARE(window.findChild<QTableView*>(QStringLiteral("table"))->model()->rowCount(), 1);
 
     const QString path = home.path() + QStringLiteral("/cariler.xlsx");
     prompts.answer_value(path);
@@ -400,7 +401,7 @@ void ExcelExportTest::main_window_exports_every_account() {
     QCOMPARE(text(sheet, QStringLiteral("G5")), QStringLiteral("2024-02-03"));
     QVERIFY(cell(sheet, QStringLiteral("G4")).value(QStringLiteral("value")).isNull());
     // The window keeps its narrowed list.
-    QCOMPARE(window.model->rowCount(), 1);
+    QCOMPARE(window.findChild<QTableView*>(QStringLiteral("table"))->model()->rowCount(), 1);
 }
 
 void ExcelExportTest::main_window_export_cancel_and_failure() {

@@ -433,6 +433,7 @@ private slots:
         QVERIFY(data.mkpath(QStringLiteral("backups")));
         const QStringList leftovers = {QStringLiteral("temp_backup_20240101_000000.db"),
                                        QStringLiteral("temp_restore_20240101_000000.db"),
+                                       QStringLiteral("temp_restore_20240101_000000.db-journal"),
                                        QStringLiteral("backups/kuvelta_backup_20240101_000000.db.part")};
         const QString kept = QStringLiteral("backups/kuvelta_backup_20240101_000000.db");
         for (const QString& name : leftovers + QStringList{kept}) {

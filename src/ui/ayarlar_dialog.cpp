@@ -64,8 +64,8 @@ QPushButton* button(const QString& text, const QString& object_name = QString())
 
 AyarlarDialog::AyarlarDialog(QWidget* parent) : QDialog(parent), db(DatabaseManager::instance()) {
     firma = db.firma_getir();
-    settings = db.tum_ayarlari_getir();
-    applied_dark_ = settings.value(settings_key::kDarkMode, settings_value::kOff) == settings_value::kOn;
+    settings_ = db.tum_ayarlari_getir();
+    applied_dark_ = settings_.value(settings_key::kDarkMode, settings_value::kOff) == settings_value::kOn;
     setWindowTitle(QStringLiteral("Ayarlar"));
     setModal(true);
     setup_ui();
@@ -324,7 +324,7 @@ QWidget* AyarlarDialog::create_backup_tab() {
 }
 
 void AyarlarDialog::load_settings() {
-    tema_combo->setCurrentIndex(settings.value(settings_key::kDarkMode) == settings_value::kOn ? 1 : 0);
+    tema_combo->setCurrentIndex(settings_.value(settings_key::kDarkMode) == settings_value::kOn ? 1 : 0);
 
     logo_preview->setProperty(kPendingLogo, QVariant());
     logo_preview->clear();
@@ -337,16 +337,16 @@ void AyarlarDialog::load_settings() {
         logo_preview->setText(QStringLiteral("Logo yüklenmedi"));
     }
 
-    smtp_server_input->setText(settings.value(settings_key::kSmtpServer));
+    smtp_server_input->setText(settings_.value(settings_key::kSmtpServer));
     bool numeric = false;
-    const int port = settings.value(settings_key::kSmtpPort, settings_value::kDefaultSmtpPort).toInt(&numeric);
+    const int port = settings_.value(settings_key::kSmtpPort, settings_value::kDefaultSmtpPort).toInt(&numeric);
     smtp_port_input->setValue(numeric && port >= 1 && port <= 65535 ? port : 587);
-    smtp_user_input->setText(settings.value(settings_key::kSmtpUser));
-    smtp_password_input->setText(settings.value(settings_key::kSmtpPassword));
-    auto_backup_checkbox->setChecked(settings.value(settings_key::kAutoBackup, settings_value::kOn) ==
+    smtp_user_input->setText(settings_.value(settings_key::kSmtpUser));
+    smtp_password_input->setText(settings_.value(settings_key::kSmtpPassword));
+    auto_backup_checkbox->setChecked(settings_.value(settings_key::kAutoBackup, settings_value::kOn) ==
                                      settings_value::kOn);
     const int interval =
-        settings.value(settings_key::kBackupInterval, settings_value::kDefaultBackupInterval).toInt(&numeric);
+        settings_.value(settings_key::kBackupInterval, settings_value::kDefaultBackupInterval).toInt(&numeric);
     backup_interval_combo->setCurrentIndex(
         numeric && interval >= 0 && interval < backup_interval_combo->count() ? interval : 2);
     update_recovery_notice();
@@ -360,7 +360,7 @@ void AyarlarDialog::show_logo_file(const QString& path) {
 }
 
 QString AyarlarDialog::recovery_phrase() const {
-    return settings.value(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase);
+    return settings_.value(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase);
 }
 
 void AyarlarDialog::update_recovery_notice() {

@@ -59,7 +59,7 @@ private:
 
     DatabaseManager& db;
     std::optional<RowMap> firma;
-    QMap<QString, QString> settings;
+    QMap<QString, QString> settings_;
 
     QComboBox* tema_combo = nullptr;
     QLabel* logo_preview = nullptr;

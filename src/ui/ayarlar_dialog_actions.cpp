@@ -155,7 +155,7 @@ void AyarlarDialog::change_recovery_phrase() {
                           failure_text(QStringLiteral("Kurtarma ifadesi değiştirme hatası:"), failure));
         return;
     }
-    settings.insert(settings_key::kRecoveryPhrase, phrase);
+    settings_.insert(settings_key::kRecoveryPhrase, phrase);
     update_recovery_notice();
     recovery_password_input_->clear();
     recovery_phrase_input_->clear();
@@ -202,7 +202,7 @@ void AyarlarDialog::restore_backup() {
         // The fields now show the restored ledger, so a later save cannot carry the replaced one's
         // settings into it. The look in force stays the reference for a theme change.
         firma = db.firma_getir();
-        settings = db.tum_ayarlari_getir();
+        settings_ = db.tum_ayarlari_getir();
         load_settings();
         prompts::information(this, QStringLiteral("Başarılı"),
                              QStringLiteral("Veritabanı geri yüklendi!\n\nProgramı yeniden başlatmanız önerilir."));

@@ -90,28 +90,32 @@ QMessageBox::StandardButton warning_question(QWidget* parent, const QString& tit
     return show_box(prompt);
 }
 
-std::optional<QString> open_file(QWidget* parent, const QString& caption, const QString& directory,
-                                 const QString& filter) {
-    Prompt prompt = message(Kind::OpenFile, parent, caption, QString());
+namespace {
+
+// An open or save dialog; no value when it was cancelled.
+std::optional<QString> file_dialog(Kind kind, QWidget* parent, const QString& caption, const QString& directory,
+                                   const QString& filter) {
+    Prompt prompt = message(kind, parent, caption, QString());
     prompt.directory = directory;
     prompt.filter = filter;
     if (active_responder) {
         return active_responder->respond(prompt).value;
     }
-    const QString path = QFileDialog::getOpenFileName(parent, caption, directory, filter);
+    const QString path = kind == Kind::OpenFile ? QFileDialog::getOpenFileName(parent, caption, directory, filter)
+                                                : QFileDialog::getSaveFileName(parent, caption, directory, filter);
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+} // namespace
+
+std::optional<QString> open_file(QWidget* parent, const QString& caption, const QString& directory,
+                                 const QString& filter) {
+    return file_dialog(Kind::OpenFile, parent, caption, directory, filter);
 }
 
 std::optional<QString> save_file(QWidget* parent, const QString& caption, const QString& proposed_path,
                                  const QString& filter) {
-    Prompt prompt = message(Kind::SaveFile, parent, caption, QString());
-    prompt.directory = proposed_path;
-    prompt.filter = filter;
-    if (active_responder) {
-        return active_responder->respond(prompt).value;
-    }
-    const QString path = QFileDialog::getSaveFileName(parent, caption, proposed_path, filter);
-    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    return file_dialog(Kind::SaveFile, parent, caption, proposed_path, filter);
 }
 
 std::optional<QString> item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,

@@ -92,14 +92,22 @@ QString quick_check(const sqlite::Connection& connection) {
     return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("quick_check")).toString();
 }
 
-// Why the file cannot stand in for the ledger, or empty when it can.
-QString check_ledger_file(const QString& path) {
-    sqlite::Connection connection;
+// Opens the file for reading only; SQLite's message when it cannot, empty otherwise.
+QString open_read_only(sqlite::Connection& connection, const QString& path) {
     try {
         connection.open(path, sqlite::Connection::Mode::ReadOnly);
         connection.set_busy_timeout(kBusyTimeoutMs);
-    } catch (const std::exception& e) {
-        return QStringLiteral("Dosya açılamadı: ") + QString::fromUtf8(e.what());
+    } catch (const sqlite::Failure& failure) {
+        return failure.message();
+    }
+    return {};
+}
+
+// Why the file cannot stand in for the ledger, or empty when it can.
+QString check_ledger_file(const QString& path) {
+    sqlite::Connection connection;
+    if (const QString error = open_read_only(connection, path); !error.isEmpty()) {
+        return QStringLiteral("Dosya açılamadı: ") + error;
     }
     try {
         const QString check = quick_check(connection);
@@ -128,11 +136,8 @@ QString check_ledger_file(const QString& path) {
 // Why the ledger must not be copied as a backup, or empty when it is sound.
 QString check_sound(const QString& path) {
     sqlite::Connection connection;
-    try {
-        connection.open(path, sqlite::Connection::Mode::ReadOnly);
-        connection.set_busy_timeout(kBusyTimeoutMs);
-    } catch (const std::exception& e) {
-        return QStringLiteral("Veritabanı açılamadı: ") + QString::fromUtf8(e.what());
+    if (const QString error = open_read_only(connection, path); !error.isEmpty()) {
+        return QStringLiteral("Veritabanı açılamadı: ") + error;
     }
     QString check;
     try {
@@ -258,9 +263,10 @@ std::pair<bool, QString> BackupManager::geri_yukle(const QString& backup_path) {
 QStringList BackupManager::remove_leftovers(const QString& data_folder) {
     QStringList removed;
     const QDir dir(data_folder);
-    for (const QString& name : dir.entryList(
-             {kSafetyPrefix + QLatin1Char('*') + kBackupSuffix, kRestorePrefix + QLatin1Char('*') + kBackupSuffix},
-             QDir::Files | QDir::Hidden)) {
+    // The prepared copy is opened by SQLite, so a killed restore can leave its journal beside it too.
+    for (const QString& name : dir.entryList({kSafetyPrefix + QLatin1Char('*') + kBackupSuffix + QLatin1Char('*'),
+                                              kRestorePrefix + QLatin1Char('*') + kBackupSuffix + QLatin1Char('*')},
+                                             QDir::Files | QDir::Hidden)) {
         if (QFile::remove(dir.filePath(name))) {
             removed << name;
         }
