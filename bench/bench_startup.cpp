@@ -62,6 +62,8 @@ struct BenchHome {
         db.ayar_kaydet(settings_key::kMasterPassword, hash_password(QString::fromLatin1(kPassword)), firma_id);
         db.ayar_kaydet(settings_key::kDarkMode, settings_value::kOff, firma_id);
         db.ayar_kaydet(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
+        // The everyday start: no automatic backup due (a due one copies the whole ledger first).
+        db.ayar_kaydet(settings_key::kAutoBackup, settings_value::kOff, firma_id);
         db.kurulum_tamamla();
         DatabaseManager::close();
         QDir().mkpath(dir.filePath(QStringLiteral("runtime")));

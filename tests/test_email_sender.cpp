@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 EmailSender sender_for(const SmtpTestServer& server, const QString& password) {
@@ -235,12 +237,15 @@ void TestEmailSender::failures() {
     QFETCH(QString, expected);
     QFETCH(QString, detail);
 
-    SmtpTestServer server(mode < 0 ? SmtpTestServer::Mode::StartTls : SmtpTestServer::Mode(mode));
-    QVERIFY(server.is_running());
-    EmailSender sender = sender_for(server, wrong_password ? QStringLiteral("yanlış") : server.password());
-    if (mode < 0) {
-        // Port 1 on loopback: nobody listens there.
-        sender = EmailSender(server.host(), 1, server.user(), server.password());
+    const QString secret = QStringLiteral("Gizli-Şifre 1");
+    // Without a server: port 1 on loopback, where nobody listens.
+    EmailSender sender(QStringLiteral("localhost"), 1, QStringLiteral("kullanici@localhost"), secret);
+    std::unique_ptr<SmtpTestServer> server;
+    if (mode >= 0) {
+        server = std::make_unique<SmtpTestServer>(SmtpTestServer::Mode(mode));
+        QVERIFY(server->is_running());
+        QCOMPARE(server->password(), secret);
+        sender = sender_for(*server, wrong_password ? QStringLiteral("yanlış") : secret);
     }
     const auto [ok, text] =
         sending ? sender.send_email(QStringLiteral("a@example.test"), QStringLiteral("Konu"), QStringLiteral("x"))
@@ -248,8 +253,10 @@ void TestEmailSender::failures() {
     QVERIFY(!ok);
     QVERIFY2(text.startsWith(expected), qPrintable(text));
     QVERIFY2(text.contains(detail), qPrintable(text));
-    QVERIFY2(!text.contains(server.password()), "the password is never shown");
-    QCOMPARE(server.message_count(), 0);
+    QVERIFY2(!text.contains(secret), "the password is never shown");
+    if (server) {
+        QCOMPARE(server->message_count(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEmailSender)

@@ -224,6 +224,7 @@ void TestStatementWindow::pdf_saved_for_the_chosen_scope() {
     f.add(QStringLiteral("2026-03-01"), QStringLiteral("BORC"), 100, QStringLiteral("Eski borç"));
     f.add(QStringLiteral("2026-03-02"), QStringLiteral("TAHSILAT"), 60);
     f.add(QStringLiteral("2026-03-03"), QStringLiteral("BORC"), 45.5, QStringLiteral("Yeni şeker"));
+    QVERIFY(QDir(f.home.path()).mkdir(QStringLiteral("Desktop")));
     CariDetayDialog dialog(f.cari);
     const QString chosen = QDir(f.home.path()).filePath(QStringLiteral("ekstre.pdf"));
     f.prompts.answer_value(chosen);
@@ -259,7 +260,10 @@ void TestStatementWindow::pdf_save_cancelled_leaves_nothing() {
     dialog.ekstre_yazdir();
     QCOMPARE(f.prompts.count(), 1);
     QCOMPARE(f.prompts.last().kind, prompts::Kind::SaveFile);
-    QVERIFY(!QDir(QDir(f.home.path()).filePath(QStringLiteral("Desktop"))).exists());
+    // Without a desktop folder the home folder is proposed.
+    QCOMPARE(f.prompts.last().directory,
+             QDir(QDir::homePath()).filePath(QStringLiteral("ekstre_A_B_") + today() + QStringLiteral(".pdf")));
+    QCOMPARE(QDir(f.home.path()).entryList(QDir::Files), QStringList());
 }
 
 void TestStatementWindow::preview_lays_out_the_statement() {

@@ -170,6 +170,13 @@ void RowSet::Builder::add_bytes(Type type, const char* bytes, qsizetype size) {
 }
 
 RowSet RowSet::Builder::finish() {
+    // The reservation follows the statement's last run; a much smaller result does not keep it.
+    if (cells_.size() < cells_.capacity() / 2) {
+        cells_.shrink_to_fit();
+    }
+    if (bytes_.size() < bytes_.capacity() / 2) {
+        bytes_.shrink_to_fit();
+    }
     auto data = std::make_shared<Data>();
     data->width = int(columns_.size());
     const qsizetype rows = data->width == 0 ? 0 : qsizetype(cells_.size()) / data->width;

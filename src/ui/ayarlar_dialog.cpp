@@ -26,8 +26,6 @@
 
 namespace {
 
-const char kPendingLogo[] = "new_logo_path";
-
 QLabel* bold_label(const QString& text, QWidget* buddy) {
     auto* label = new QLabel(QStringLiteral("<b>") + text + QStringLiteral("</b>"));
     label->setTextFormat(Qt::RichText);

@@ -44,6 +44,10 @@ public slots:
     void save_settings();
 
 private:
+    // The pending logo choice, a property of the preview: no value for no change, an empty text for
+    // removal, else the chosen file.
+    static constexpr char kPendingLogo[] = "new_logo_path";
+
     void setup_ui();
     QWidget* create_appearance_tab();
     QWidget* create_security_tab();

@@ -19,12 +19,6 @@
 
 namespace {
 
-const char kPendingLogo[] = "new_logo_path";
-
-QString failure_text(const QString& lead, const std::exception& failure) {
-    return lead + QLatin1Char('\n') + QString::fromUtf8(failure.what());
-}
-
 // Same file, whichever way its path is written.
 bool same_file(const QString& a, const QString& b) {
     if (a.isEmpty() || b.isEmpty()) {
@@ -109,7 +103,7 @@ void AyarlarDialog::change_password() {
         write_setting(settings_key::kMasterPassword, hash_password(fresh));
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          failure_text(QStringLiteral("Şifre değiştirme hatası:"), failure));
+                          prompts::failure_text(QStringLiteral("Şifre değiştirme hatası:"), failure));
         return;
     }
     current_password_input->clear();
@@ -152,7 +146,7 @@ void AyarlarDialog::change_recovery_phrase() {
         write_setting(settings_key::kRecoveryPhrase, phrase);
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          failure_text(QStringLiteral("Kurtarma ifadesi değiştirme hatası:"), failure));
+                          prompts::failure_text(QStringLiteral("Kurtarma ifadesi değiştirme hatası:"), failure));
         return;
     }
     settings_.insert(settings_key::kRecoveryPhrase, phrase);
@@ -173,7 +167,8 @@ void AyarlarDialog::backup_now() {
             prompts::warning(this, QStringLiteral("Hata"), text);
         }
     } catch (const std::exception& failure) {
-        prompts::critical(this, QStringLiteral("Hata"), failure_text(QStringLiteral("Yedekleme hatası:"), failure));
+        prompts::critical(this, QStringLiteral("Hata"),
+                          prompts::failure_text(QStringLiteral("Yedekleme hatası:"), failure));
     }
 }
 
@@ -207,7 +202,8 @@ void AyarlarDialog::restore_backup() {
         prompts::information(this, QStringLiteral("Başarılı"),
                              QStringLiteral("Veritabanı geri yüklendi!\n\nProgramı yeniden başlatmanız önerilir."));
     } catch (const std::exception& failure) {
-        prompts::critical(this, QStringLiteral("Hata"), failure_text(QStringLiteral("Geri yükleme hatası:"), failure));
+        prompts::critical(this, QStringLiteral("Hata"),
+                          prompts::failure_text(QStringLiteral("Geri yükleme hatası:"), failure));
     }
 }
 
@@ -243,7 +239,7 @@ void AyarlarDialog::save_settings() {
         write_setting(settings_key::kBackupInterval, QString::number(backup_interval_combo->currentIndex()));
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          failure_text(QStringLiteral("Ayarlar kaydedilirken hata:"), failure));
+                          prompts::failure_text(QStringLiteral("Ayarlar kaydedilirken hata:"), failure));
         return;
     }
     prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("Ayarlar kaydedildi!"));

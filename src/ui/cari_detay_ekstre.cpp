@@ -70,6 +70,8 @@ std::optional<statement::Selection> CariDetayDialog::get_tarih_araligi_ve_hareke
         field->setCalendarPopup(true);
         field->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         field->setEnabled(false);
+        // Room for the whole date beside the pop-up arrow, whatever the look's paddings.
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 96);
         return field;
     };
     auto* baslangic = date_field(QStringLiteral("baslangic"));
@@ -150,10 +152,13 @@ void CariDetayDialog::ekstre_yazdir() {
         if (!selection) {
             return;
         }
+        // The desktop, or the home folder where there is none (the dialog would otherwise start anywhere).
+        QDir folder(QDir::homePath());
+        if (folder.exists(QStringLiteral("Desktop"))) {
+            folder.cd(QStringLiteral("Desktop"));
+        }
         const QString proposed =
-            QDir(QDir::homePath())
-                .filePath(QStringLiteral("Desktop/") +
-                          statement::file_name(cari.value(QStringLiteral("cari_kodu")).toString()));
+            folder.filePath(statement::file_name(cari.value(QStringLiteral("cari_kodu")).toString()));
         const auto path = prompts::save_file(this, QStringLiteral("Ekstre Kaydet"), proposed,
                                              QStringLiteral("PDF Dosyaları (*.pdf)"));
         if (!path) {

@@ -158,36 +158,38 @@ void EmailDialog::send_email() {
         }
 
         // A folder of its own, readable only by this user and removed with everything in it whatever
-        // happens: a fixed name in the shared temporary folder could be planted or left behind.
-        QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kuvelta-eposta-XXXXXX")));
-        if (!folder.isValid()) {
-            prompts::critical(this, QStringLiteral("Hata"),
-                              QStringLiteral("E-posta gönderme hatası:\n") + folder.errorString());
-            return;
-        }
-        const QString pdf_path = folder.filePath(statement::file_name(text_of(cari, QStringLiteral("cari_kodu"))));
-
-        const auto rows = db.hareket_listele(cari_id);
-        PDFGenerator generator;
-        if (!generator.cari_ekstre_olustur(pdf_path, firma, cari, statement::row_maps(rows),
-                                           text_of(firma, QStringLiteral("logo_yolu")))) {
-            prompts::critical(this, QStringLiteral("Hata"), QStringLiteral("PDF oluşturulamadı!"));
-            return;
-        }
-
-        EmailSender sender(server, port.toInt(), user, password);
-        if (!ca_file_.isEmpty()) {
-            sender.set_ca_file(ca_file_);
-        }
-        const QString body = QStringLiteral("<html><body style=\"font-family: Arial, sans-serif;\">"
-                                            "<pre style=\"font-family: Arial, sans-serif; white-space: pre-wrap;\">") +
-                             message_input->toPlainText().toHtmlEscaped() + QStringLiteral("</pre></body></html>");
+        // happens, before any message shows: a fixed name in the shared temporary folder could be planted
+        // in advance, and a customer's statement must not stay behind.
         std::pair<bool, QString> result;
         {
+            QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kuvelta-eposta-XXXXXX")));
+            if (!folder.isValid()) {
+                prompts::critical(this, QStringLiteral("Hata"),
+                                  QStringLiteral("E-posta gönderme hatası:\n") + folder.errorString());
+                return;
+            }
+            const QString pdf_path = folder.filePath(statement::file_name(text_of(cari, QStringLiteral("cari_kodu"))));
+
+            const auto rows = db.hareket_listele(cari_id);
+            PDFGenerator generator;
+            if (!generator.cari_ekstre_olustur(pdf_path, firma, cari, statement::row_maps(rows),
+                                               text_of(firma, QStringLiteral("logo_yolu")))) {
+                folder.remove();
+                prompts::critical(this, QStringLiteral("Hata"), QStringLiteral("PDF oluşturulamadı!"));
+                return;
+            }
+
+            EmailSender sender(server, port.toInt(), user, password);
+            if (!ca_file_.isEmpty()) {
+                sender.set_ca_file(ca_file_);
+            }
+            const QString body =
+                QStringLiteral("<html><body style=\"font-family: Arial, sans-serif;\">"
+                               "<pre style=\"font-family: Arial, sans-serif; white-space: pre-wrap;\">") +
+                message_input->toPlainText().toHtmlEscaped() + QStringLiteral("</pre></body></html>");
             const WaitCursor waiting;
             result = sender.send_email(to, subject, body, pdf_path, text_of(firma, QStringLiteral("firma_adi")));
         }
-        QFile::remove(pdf_path);
 
         if (result.first) {
             prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("E-posta başarıyla gönderildi!"));

@@ -17,7 +17,7 @@ void MainWindow::ayarlar_ac() {
         }
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          QStringLiteral("Ayarlar açılırken hata:\n") + QString::fromUtf8(failure.what()));
+                          prompts::failure_text(QStringLiteral("Ayarlar açılırken hata:"), failure));
     }
 }
 

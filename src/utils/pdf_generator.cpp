@@ -252,22 +252,43 @@ public:
         grid_row(y_, header_height);
         y_ += header_height;
 
-        // Transaction rows; their white background is the page's own.
+        // Transaction rows, page by page; their white background is the page's own. Each column of a page
+        // is drawn under one clip, so a text too wide for its cell stays inside it without being measured.
         const double row_height = top + leading + bottom;
-        painter_.setFont(body_font);
-        painter_.setPen(Qt::black);
-        for (const QList<QString>& row : rows) {
-            if (y_ + row_height > kPageHeight - kMargin) {
-                room_for(row_height);
-                painter_.setFont(body_font);
-                painter_.setPen(Qt::black);
-            }
+        const double body_descent = body_metrics.descent() / kUnits;
+        qsizetype first = 0;
+        double segment_top = y_;
+        const auto draw_segment = [&](qsizetype end) {
+            painter_.setFont(body_font);
+            painter_.setPen(Qt::black);
             for (int c = 0; c < 4; ++c) {
-                cell(c, y_, row_height, row[c], c == 2 ? Qt::AlignRight : Qt::AlignLeft, body_metrics, bottom, true);
+                painter_.save();
+                painter_.setClipRect(
+                    device(QRectF(edges[c], segment_top, widths[c], double(end - first) * row_height)));
+                double row_top = segment_top;
+                for (qsizetype r = first; r < end; ++r, row_top += row_height) {
+                    const QString& text = rows[r][c];
+                    double x = edges[c] + side;
+                    if (c == 2) {
+                        x += widths[c] - 2 * side - body_metrics.horizontalAdvance(text) / kUnits;
+                    }
+                    const double baseline = row_top + row_height - bottom - body_descent;
+                    painter_.drawText(QPointF(x * kUnits, baseline * kUnits), text);
+                }
+                painter_.restore();
+            }
+        };
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            if (y_ + row_height > kPageHeight - kMargin) {
+                draw_segment(r);
+                room_for(row_height);
+                first = r;
+                segment_top = y_;
             }
             grid_row(y_, row_height);
             y_ += row_height;
         }
+        draw_segment(rows.size());
         close_grid();
 
         // Closing rows: an empty row under a black rule, then the totals, the balance last.

@@ -117,7 +117,7 @@ QString generate_report_html(const QVariantMap& firma, const QVariantMap& cari, 
     html += QStringLiteral("<div style=\"margin-bottom: 20px; border-bottom: 1px solid #ddd; padding-bottom: 10px;\">"
                            "<h2 style=\"margin: 0px;\">CARİ HESAP EKSTRESİ</h2>"
                            "<p><b>Kapsam:</b> %1</p>"
-                           "<table style=\"width: 100%; margin-top: 10px;\"><tr>"
+                           "<table width=\"100%\" style=\"width: 100%; margin-top: 10px;\"><tr>"
                            "<td><b>Cari:</b> %2<br><b>Kodu:</b> %3</td>"
                            "<td style=\"text-align: right;\" align=\"right\"><b>Tarih:</b> %4<br><b>Tel:</b> %5</td>"
                            "</tr></table></div>")
@@ -126,7 +126,8 @@ QString generate_report_html(const QVariantMap& firma, const QVariantMap& cari, 
                      shown(cari, QStringLiteral("telefon")));
 
     html += QStringLiteral(
-        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"5\" "
+        // Qt's rich text sizes a table by its width attribute, not by the style's width.
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"5\" width=\"100%\" "
         "style=\"width: 100%; border-collapse: collapse; margin-top: 20px;\">"
         "<thead><tr>"
         "<th align=\"left\" style=\"text-align: left; background-color: #f8f9fa;\">Tarih</th>"

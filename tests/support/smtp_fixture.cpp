@@ -27,6 +27,13 @@ QString mode_name(SmtpTestServer::Mode mode) {
     return QString();
 }
 
+// One authority and one certificate per host name for every server of the test program: openssl runs
+// once, not once per server.
+const QTemporaryDir& certificates() {
+    static const QTemporaryDir shared;
+    return shared;
+}
+
 QJsonObject read_json(const QByteArray& bytes) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -43,14 +50,15 @@ SmtpTestServer::SmtpTestServer(Mode mode) {
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(QStringLiteral("/usr/bin/python3"),
                    {support_file(QStringLiteral("smtp_server.py")), QStringLiteral("--dir"), dir_.path(),
-                    QStringLiteral("--mode"), mode_name(mode), QStringLiteral("--user"), user(),
-                    QStringLiteral("--password"), password()});
-    if (!process_.waitForStarted(10000)) {
+                    QStringLiteral("--certs"), certificates().path(), QStringLiteral("--mode"), mode_name(mode),
+                    QStringLiteral("--user"), user(), QStringLiteral("--password"), password()});
+    // Generous limits: on a loaded machine the first start makes the certificates.
+    if (!process_.waitForStarted(30000)) {
         qWarning("SmtpTestServer: could not start python3: %s", qPrintable(process_.errorString()));
         return;
     }
     QByteArray seen;
-    while (process_.state() == QProcess::Running && process_.waitForReadyRead(20000)) {
+    while (process_.state() == QProcess::Running && process_.waitForReadyRead(60000)) {
         seen += process_.readAllStandardOutput();
         const qsizetype at = seen.indexOf("PORT ");
         const qsizetype end = seen.indexOf('\n', at);
@@ -73,7 +81,7 @@ SmtpTestServer::~SmtpTestServer() {
 }
 
 QString SmtpTestServer::ca_file() const {
-    return QDir(dir_.path()).filePath(QStringLiteral("ca.pem"));
+    return QDir(certificates().path()).filePath(QStringLiteral("ca.pem"));
 }
 
 QString SmtpTestServer::file(int n, const QString& extension) const {
@@ -88,7 +96,7 @@ QJsonObject SmtpTestServer::message(int n) const {
     QProcess reader;
     reader.start(QStringLiteral("/usr/bin/python3"),
                  {support_file(QStringLiteral("mail_reader.py")), file(n, QStringLiteral("eml"))});
-    if (!reader.waitForFinished(20000) || reader.exitCode() != 0) {
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
         qWarning("SmtpTestServer: mail_reader failed: %s", reader.readAllStandardError().constData());
         return {};
     }

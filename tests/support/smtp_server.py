@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """A real SMTP server on 127.0.0.1 for tests, with a throwaway certificate authority.
 
-    smtp_server.py --dir DIR --mode MODE --user USER --password PASSWORD
+    smtp_server.py --dir DIR [--certs CERTS] --mode MODE --user USER --password PASSWORD
 
-DIR receives the CA (ca.pem) and the server's key and certificate, made with openssl on first use, and
-every accepted message as NNN.eml beside NNN.json (envelope sender and recipients). Successful logins are
-appended to logins.txt. Once listening, the server prints "PORT <n>" on a line of its own.
+CERTS (DIR when not given) keeps the CA (ca.pem) and the servers' keys and certificates, made with openssl
+on first use, so that several servers of one test run share them. DIR receives every accepted message as
+NNN.eml beside NNN.json (envelope sender and recipients); successful logins are appended to logins.txt.
+Once listening, the server prints "PORT <n>" on a line of its own.
 
 Modes:
   starttls     STARTTLS offered and required, AUTH (PLAIN, LOGIN) required after it
@@ -76,6 +77,7 @@ class Handler:
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
+    parser.add_argument("--certs")
     parser.add_argument("--mode", default="starttls",
                         choices=["starttls", "plain", "implicit", "wrong-host", "no-auth"])
     parser.add_argument("--user", default="kullanici@localhost")
@@ -84,7 +86,9 @@ def main():
 
     folder = args.dir
     os.makedirs(folder, exist_ok=True)
-    context = make_certificates(folder, "other.example" if args.mode == "wrong-host" else "localhost")
+    certs = args.certs or folder
+    os.makedirs(certs, exist_ok=True)
+    context = make_certificates(certs, "other.example" if args.mode == "wrong-host" else "localhost")
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword)
