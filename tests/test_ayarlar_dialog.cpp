@@ -490,7 +490,7 @@ private slots:
         QVERIFY2(prompts.last().text.startsWith(QStringLiteral("Geri yükleme hatası: ")),
                  qPrintable(prompts.last().text));
         QVERIFY(!dialog.restored());
-        QVERIFY(dialog.isVisible() || dialog.result() == 0);
+        QCOMPARE(dialog.result(), 0); // still open
         QCOMPARE(DatabaseManager::instance().firma_getir()->value(QStringLiteral("firma_adi")).toString(),
                  QStringLiteral("Demo Ticaret"));
     }

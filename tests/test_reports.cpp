@@ -241,10 +241,9 @@ void ReportsTest::cards_and_ring() {
 
 #ifdef VERESIYE_WITH_CHARTS
     QChart* chart = chart_of(dialog, QStringLiteral("ring_chart"));
-    QCOMPARE(chart->series().size(), 2);
+    QCOMPARE(chart->series().size(), 1);
     auto* ring = qobject_cast<QPieSeries*>(chart->series().at(0));
-    auto* labels = qobject_cast<QPieSeries*>(chart->series().at(1));
-    QVERIFY(ring && labels);
+    QVERIFY(ring);
     // Both wedges always, the zero one too, from 12 o'clock counter-clockwise, the band 0.7 to 1.0.
     QCOMPARE(ring->count(), 2);
     QCOMPARE(ring->slices().at(0)->label(), QStringLiteral("Alacaklar (Gelir)"));
@@ -257,12 +256,11 @@ void ReportsTest::cards_and_ring() {
         QVERIFY(slice->isLabelVisible());
         QCOMPARE(slice->labelPosition(), QPieSlice::LabelOutside);
     }
-    QCOMPARE(QStringList({labels->slices().at(0)->label(), labels->slices().at(1)->label()}), shares);
-    for (QPieSeries* series : {ring, labels}) {
-        QCOMPARE(series->pieStartAngle(), 0.0);
-        QCOMPARE(series->pieEndAngle(), -360.0);
-        QCOMPARE(series->holeSize() / series->pieSize(), 0.7);
-    }
+    QCOMPARE(ring->pieStartAngle(), 0.0);
+    QCOMPARE(ring->pieEndAngle(), -360.0);
+    QCOMPARE(ring->holeSize() / ring->pieSize(), 0.7);
+    const QStringList texts = scene_texts(chart);
+    QCOMPARE(texts.filter(QStringLiteral("%")), shares);
     QVERIFY(!text_item(chart, QStringLiteral("Veri Yok")));
 #endif
 }

@@ -14,6 +14,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QValueAxis>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,8 @@ namespace {
 
 const QColor kGreen(0x19, 0x87, 0x54);
 const QColor kRed(0xdc, 0x35, 0x45);
+// Texts of our own go over the series, which the chart stacks above its other children.
+constexpr double kTextAbovePlot = 100;
 
 QColor with_opacity(QColor colour, double opacity) {
     colour.setAlphaF(float(opacity));
@@ -83,6 +86,7 @@ void show_no_data(QChart* chart) {
     QFont font = text->font();
     font.setPointSizeF(12);
     text->setFont(font);
+    text->setZValue(kTextAbovePlot);
     follow_plot_area(chart, [text](const QRectF& area) {
         const QRectF box = text->boundingRect();
         text->setPos(area.center() - QPointF(box.width() / 2, box.height() / 2));
@@ -120,10 +124,9 @@ QWidget* ring_chart(double toplam_alacak, double toplam_borc, QWidget* parent) {
         return view(chart, QSize(500, 400), QStringLiteral("ring_chart"), parent);
     }
 
-    // Two rings over each other: the coloured one with the names outside, and a clear one whose labels
-    // sit in the middle of the band (0.85 of the radius) with the shares.
     constexpr double kPieSize = 0.8;
     constexpr double kHole = 0.7;
+    constexpr double kLabelRadius = 0.85;
     const struct {
         QString name;
         double value;
@@ -131,37 +134,40 @@ QWidget* ring_chart(double toplam_alacak, double toplam_borc, QWidget* parent) {
     } wedges[] = {{QStringLiteral("Alacaklar (Gelir)"), toplam_alacak, kGreen},
                   {QStringLiteral("Borçlar (Gider)"), toplam_borc, kRed}};
     auto* ring = new QPieSeries;
-    ring->setObjectName(QStringLiteral("ring"));
-    auto* shares = new QPieSeries;
-    shares->setObjectName(QStringLiteral("shares"));
-    for (QPieSeries* series : {ring, shares}) {
-        series->setPieSize(kPieSize);
-        series->setHoleSize(kPieSize * kHole);
-        // From 12 o'clock, counter-clockwise.
-        series->setPieStartAngle(0);
-        series->setPieEndAngle(-360);
-    }
+    ring->setPieSize(kPieSize);
+    ring->setHoleSize(kPieSize * kHole);
+    // From 12 o'clock, counter-clockwise.
+    ring->setPieStartAngle(0);
+    ring->setPieEndAngle(-360);
     for (const auto& wedge : wedges) {
-        QPieSlice* slice = ring->append(wedge.name, wedge.value);
-        slice->setColor(wedge.colour);
+        ring->append(wedge.name, wedge.value);
+    }
+    chart->addSeries(ring);
+    // After adding: the chart's theme paints a series' slices as it is added.
+    double start = 0; // degrees counter-clockwise from 12 o'clock
+    for (int i = 0; i < 2; ++i) {
+        QPieSlice* slice = ring->slices().at(i);
+        slice->setColor(wedges[i].colour);
         slice->setBorderColor(Qt::white);
         slice->setLabelVisible(true);
         slice->setLabelPosition(QPieSlice::LabelOutside);
 
-        shares->append(QString::number(100.0 * wedge.value / total, 'f', 1) + QLatin1Char('%'), wedge.value);
-    }
-    chart->addSeries(ring);
-    chart->addSeries(shares);
-    // After adding: the chart's theme paints the slices of a series as it is added.
-    for (QPieSlice* share : shares->slices()) {
-        share->setBrush(Qt::transparent);
-        share->setPen(Qt::NoPen);
-        share->setLabelVisible(true);
-        share->setLabelPosition(QPieSlice::LabelInsideHorizontal);
-        share->setLabelColor(Qt::white);
-        QFont bold = share->labelFont();
-        bold.setBold(true);
-        share->setLabelFont(bold);
+        // The share sits on the band in the middle of its wedge. It is a text of its own: a slice cuts
+        // its inside label to the wedge, which hides it on a narrow band.
+        const double span = 360.0 * wedges[i].value / total;
+        const double middle = qDegreesToRadians(start + span / 2);
+        start += span;
+        auto* share = new QGraphicsSimpleTextItem(
+            QString::number(100.0 * wedges[i].value / total, 'f', 1) + QLatin1Char('%'), chart);
+        // Dark text reads on both colours and, where the band is narrower than the text, on white too.
+        share->setBrush(QColor(0x21, 0x25, 0x29));
+        share->setZValue(kTextAbovePlot);
+        follow_plot_area(chart, [share, middle](const QRectF& area) {
+            const double radius = std::min(area.width(), area.height()) * kPieSize / 2;
+            const QPointF at = area.center() + QPointF(-std::sin(middle), -std::cos(middle)) * radius * kLabelRadius;
+            const QRectF box = share->boundingRect();
+            share->setPos(at - QPointF(box.width() / 2, box.height() / 2));
+        });
     }
     return view(chart, QSize(500, 400), QStringLiteral("ring_chart"), parent);
 }
@@ -261,6 +267,7 @@ QWidget* debtors_chart(const QList<Debtor>& debtors, QWidget* parent) {
     for (int i = 0; i < set->count(); ++i) {
         auto* label = new QGraphicsSimpleTextItem(QStringLiteral(" ₺") + whole_amount(set->at(i)), chart);
         label->setFont(bold);
+        label->setZValue(kTextAbovePlot);
         const double value = set->at(i);
         follow_plot_area(chart, [chart, series, label, value, i](const QRectF&) {
             const QPointF end = chart->mapToPosition(QPointF(value, i), series);
