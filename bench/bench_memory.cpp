@@ -1,6 +1,7 @@
 // Peak memory of the program with the 1,000,000-transaction ledger open (the real start-up sequence,
-// logged in, main window shown) against the bare floor program on the same ledger, each a process of
-// its own, launched in turn in every iteration. Counters in MiB; x_floor is the ratio of the medians.
+// logged in, main window shown; backup_due:1 when that start also takes the automatic backup) against the bare floor
+// program on the same ledger, each a process of its own, launched in turn in every iteration. Counters in MiB; x_floor
+// is the ratio of the medians.
 #include "database/db_manager.h"
 #include "database/settings_keys.h"
 #include "interleave.h"
@@ -27,7 +28,7 @@ struct BenchHome {
     QTemporaryDir dir;
     QString database;
 
-    BenchHome() {
+    explicit BenchHome(bool backup_due) {
         qputenv("HOME", dir.path().toUtf8());
         qputenv("APPDATA", dir.path().toUtf8());
         DatabaseManager::close();
@@ -42,6 +43,8 @@ struct BenchHome {
         db.ayar_kaydet(settings_key::kMasterPassword, hash_password(kPassword), firma_id);
         db.ayar_kaydet(settings_key::kDarkMode, settings_value::kOff, firma_id);
         db.ayar_kaydet(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
+        // Off stands for any start within the backup interval; on (no backup yet) makes this start take one.
+        db.ayar_kaydet(settings_key::kAutoBackup, backup_due ? settings_value::kOn : settings_value::kOff, firma_id);
         db.kurulum_tamamla();
         DatabaseManager::close();
     }
@@ -71,7 +74,7 @@ double peak_of(const QString& program, const QStringList& arguments, const QStri
 }
 
 void BM_peak_memory(benchmark::State& state) {
-    BenchHome home;
+    BenchHome home(state.range(0) == 1);
     const QString program = QStringLiteral(MEMORY_PROGRAM);
     const QString floor = QStringLiteral(MEMORY_FLOOR);
     std::vector<double> ours;
@@ -87,6 +90,6 @@ void BM_peak_memory(benchmark::State& state) {
     state.counters["floor_mib"] = floor_mib;
     state.counters["x_floor"] = ours_mib / floor_mib;
 }
-BENCHMARK(BM_peak_memory)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_peak_memory)->Arg(0)->Arg(1)->ArgName("backup_due")->UseManualTime()->Iterations(5);
 
 } // namespace
