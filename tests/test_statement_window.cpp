@@ -94,6 +94,7 @@ private slots:
     void email_checks();
     void email_sends_the_statement();
     void failed_email_keeps_entries_and_no_file();
+    void email_without_a_temporary_folder_says_so();
 
 private:
     void use_server(Fixture& f, const SmtpTestServer& server, const QString& password);
@@ -466,6 +467,31 @@ void TestStatementWindow::failed_email_keeps_entries_and_no_file() {
     QCOMPARE(to->text(), QStringLiteral("baska@example.test"));
     QCOMPARE(temp_entries(), before);
     QCOMPARE(server.message_count(), 0);
+}
+
+// A temporary folder that cannot be made stops the send before anything reaches the server.
+void TestStatementWindow::email_without_a_temporary_folder_says_so() {
+    SmtpTestServer server;
+    QVERIFY(server.is_running());
+    Fixture f;
+    use_server(f, server, server.password());
+    const QString not_a_folder = QDir(temp_->path()).filePath(QStringLiteral("dosya"));
+    QFile file(not_a_folder);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("TMPDIR", not_a_folder.toUtf8());
+    EmailDialog dialog(f.cari);
+    dialog.set_ca_file(server.ca_file());
+    dialog.show();
+    button(dialog, QStringLiteral("📧 Gönder"))->click();
+    QCOMPARE(f.prompts.count(), 1);
+    QCOMPARE(f.prompts.last().kind, prompts::Kind::Critical);
+    QVERIFY2(
+        f.prompts.last().text.startsWith(QStringLiteral("E-posta gönderme hatası:\nGeçici klasör oluşturulamadı: ")),
+        qPrintable(f.prompts.last().text));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(server.message_count(), 0);
+    QCOMPARE(server.logins().size(), 0);
 }
 
 QTEST_MAIN(TestStatementWindow)

@@ -165,7 +165,8 @@ void EmailDialog::send_email() {
             QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kuvelta-eposta-XXXXXX")));
             if (!folder.isValid()) {
                 prompts::critical(this, QStringLiteral("Hata"),
-                                  QStringLiteral("E-posta gönderme hatası:\n") + folder.errorString());
+                                  QStringLiteral("E-posta gönderme hatası:\nGeçici klasör oluşturulamadı: ") +
+                                      folder.errorString());
                 return;
             }
             const QString pdf_path = folder.filePath(statement::file_name(text_of(cari, QStringLiteral("cari_kodu"))));
