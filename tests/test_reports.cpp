@@ -280,6 +280,7 @@ void ReportsTest::debtors() {
     add(QStringLiteral("Mehmet Yılmaz Gıda Pazarlama"), 800); // shortens like the next one
     add(QStringLiteral("Mehmet Yılmaz Gıda Toptan"), 799.5);
     add(QStringLiteral("Kısa"), 10);
+    add(QStringLiteral("<b>A&B</b>"), 5); // markup in a name is shown as typed
     // Settled and in credit: never listed.
     const qint64 settled = db.cari_ekle(firma, QStringLiteral("S1"), QStringLiteral("Kapalı Hesap"));
     db.hareket_ekle(settled, QStringLiteral("2024-01-10"), QStringLiteral("BORC"), 50);
@@ -292,10 +293,10 @@ void ReportsTest::debtors() {
     QCOMPARE(table_column(table, 0),
              (QStringList{QStringLiteral("Öztürk İnşaat A"), QStringLiteral("Çağlayan Ticaret"),
                           QStringLiteral("Mehmet Yılmaz Gıda Pazarlama"), QStringLiteral("Mehmet Yılmaz Gıda Toptan"),
-                          QStringLiteral("Kısa")}));
+                          QStringLiteral("Kısa"), QStringLiteral("<b>A&B</b>")}));
     QCOMPARE(table_column(table, 1),
              (QStringList{QStringLiteral("₺5,000.00"), QStringLiteral("₺1,234.50"), QStringLiteral("₺800.00"),
-                          QStringLiteral("₺799.50"), QStringLiteral("₺10.00")}));
+                          QStringLiteral("₺799.50"), QStringLiteral("₺10.00"), QStringLiteral("₺5.00")}));
     QCOMPARE(table->item(1, 1)->foreground().color(), QColor(0xdc, 0x35, 0x45));
     QCOMPARE(table->item(1, 1)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
     QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
@@ -308,20 +309,21 @@ void ReportsTest::debtors() {
     QCOMPARE(series->count(), 1);
     QBarSet* set = series->barSets().first();
     // Largest on top: the categories run from the bottom up.
-    QCOMPARE(set->count(), 5);
-    QCOMPARE(set->at(0), 10.0);
-    QCOMPARE(set->at(4), 5000.0);
+    QCOMPARE(set->count(), 6);
+    QCOMPARE(set->at(0), 5.0);
+    QCOMPARE(set->at(5), 5000.0);
     auto* axis = qobject_cast<QBarCategoryAxis*>(series->attachedAxes().value(0));
     if (!axis) {
         axis = qobject_cast<QBarCategoryAxis*>(series->attachedAxes().value(1));
     }
     QVERIFY(axis);
     // Two names that shorten alike keep a bar each.
-    QCOMPARE(axis->count(), 5);
-    QCOMPARE(
-        shown(axis->categories()),
-        (QStringList{QStringLiteral("Kısa"), QStringLiteral("Mehmet Yılmaz G..."), QStringLiteral("Mehmet Yılmaz G..."),
-                     QStringLiteral("Çağlayan Ticare..."), QStringLiteral("Öztürk İnşaat A")}));
+    QCOMPARE(axis->count(), 6);
+    // Axis labels are rich text: a name's markup is escaped, so it shows as typed.
+    QCOMPARE(shown(axis->categories()),
+             (QStringList{QStringLiteral("&lt;b&gt;A&amp;B&lt;/b&gt;"), QStringLiteral("Kısa"),
+                          QStringLiteral("Mehmet Yılmaz G..."), QStringLiteral("Mehmet Yılmaz G..."),
+                          QStringLiteral("Çağlayan Ticare..."), QStringLiteral("Öztürk İnşaat A")}));
     QCOMPARE(set->color().rgb() & 0xffffff, 0xdc3545u);
     QVERIFY(qAbs(set->color().alphaF() - 0.7) < 0.01);
     QCOMPARE(chart->title(), QStringLiteral("En Yüksek Borçlu 10 Müşteri"));

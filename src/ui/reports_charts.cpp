@@ -232,7 +232,8 @@ QWidget* debtors_chart(const QList<Debtor>& debtors, QWidget* parent) {
     double largest = 0;
     // Reversed, so the largest debtor is drawn at the top.
     for (auto it = debtors.crbegin(); it != debtors.crend(); ++it) {
-        QString name = short_name(it->unvan);
+        // Axis labels are drawn as rich text: the operator's name is escaped after it is shortened.
+        QString name = short_name(it->unvan).toHtmlEscaped();
         // A category axis keeps one bar per distinct text: names that shorten alike get invisible
         // zero-width marks so each debtor keeps a bar of its own.
         while (names.contains(name)) {
