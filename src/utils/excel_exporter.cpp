@@ -263,9 +263,9 @@ bool ExcelExporter::write_transaction_list(const QString& dosya_yolu, const QLis
         for (const TransactionCells& hareket : hareketler) {
             const QString kind = hareket.islem_turu.toString();
             const double tutar = hareket.tutar.toDouble();
-            if (kind == QLatin1String("BORC")) {
+            if (kind == kind::kBorc) {
                 borc += tutar;
-            } else if (kind == QLatin1String("ALACAK") || kind == QLatin1String("TAHSILAT")) {
+            } else if (kind == kind::kAlacak || kind == kind::kTahsilat) {
                 alacak += tutar;
             }
             write_value(sheet, row, 0, hareket.tarih, cell);

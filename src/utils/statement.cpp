@@ -36,7 +36,7 @@ Selection select(const QList<QVariantMap>& hareketler, Scope scope, const QDate&
     case Scope::SonTahsilattanSonra: {
         qsizetype last_payment = -1;
         for (qsizetype i = 0; i < hareketler.size(); ++i) {
-            if (text_of(hareketler[i], QStringLiteral("islem_turu")) == QLatin1String("TAHSILAT")) {
+            if (text_of(hareketler[i], QStringLiteral("islem_turu")) == kind::kTahsilat) {
                 last_payment = i;
                 break;
             }
@@ -82,7 +82,7 @@ Totals totals(const QList<QVariantMap>& hareketler) {
     Totals sums;
     for (const QVariantMap& hareket : hareketler) {
         const double tutar = hareket.value(QStringLiteral("tutar")).toDouble();
-        if (text_of(hareket, QStringLiteral("islem_turu")) == QLatin1String("BORC")) {
+        if (text_of(hareket, QStringLiteral("islem_turu")) == kind::kBorc) {
             sums.toplam_borc += tutar;
         } else {
             sums.toplam_alacak += tutar;
@@ -140,7 +140,7 @@ QString generate_report_html(const QVariantMap& firma, const QVariantMap& cari, 
         html += QStringLiteral("<tr><td>%1</td><td style=\"color: %2;\">%3</td><td>%4</td>"
                                "<td style=\"text-align: right;\" align=\"right\">%5</td></tr>")
                     .arg(text_of(hareket, QStringLiteral("tarih")).toHtmlEscaped(),
-                         kind == QLatin1String("BORC") ? QStringLiteral("#dc3545") : QStringLiteral("#198754"),
+                         kind == kind::kBorc ? QStringLiteral("#dc3545") : QStringLiteral("#198754"),
                          format::kind_name(kind).toHtmlEscaped(),
                          aciklama.isEmpty() ? QStringLiteral("-") : aciklama.toHtmlEscaped(),
                          money(hareket.value(QStringLiteral("tutar")).toDouble()));
