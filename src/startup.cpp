@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 namespace {
@@ -53,6 +54,37 @@ void take_automatic_backup(DatabaseManager& db) {
 
 } // namespace
 
+// The full check of the ledger runs beside the first windows. When it finds damage, whichever loop
+// runs (the wizard, the login, the main window or a box above them) ends, and the start fails.
+class DamageWatch final {
+public:
+    explicit DamageWatch(DatabaseManager& db) {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this, &db] {
+            const std::optional<QString> result = db.startup_check_result();
+            if (!result) {
+                return;
+            }
+            timer_.stop();
+            if (!result->isEmpty()) {
+                damage_ = *result;
+                QCoreApplication::exit(1);
+            }
+        });
+        timer_.start();
+    }
+    // Throws the start-up failure once damage was found.
+    void raise_if_damaged() const {
+        if (!damage_.isEmpty()) {
+            throw DatabaseError(QStringLiteral("Veritabanı başlatma hatası: ") + damage_);
+        }
+    }
+
+private:
+    QTimer timer_;
+    QString damage_;
+};
+
 int run_startup() {
     install_qt_translation();
     install_accessible_names();
@@ -60,11 +92,14 @@ int run_startup() {
         DatabaseManager& db = DatabaseManager::instance();
         // Held by this program now, so nothing here belongs to a copy still running.
         BackupManager::remove_leftovers(DatabaseManager::data_folder());
+        DamageWatch damage(db);
 
         if (!db.kurulum_tamamlandi_mi()) {
             SetupWizard wizard;
             apply_theme(false);
-            if (wizard.exec() != QDialog::Accepted) {
+            const int result = wizard.exec();
+            damage.raise_if_damaged();
+            if (result != QDialog::Accepted) {
                 return 0;
             }
         }
@@ -72,14 +107,18 @@ int run_startup() {
 
         LoginDialog login;
         apply_theme(db.ayar_getir(settings_key::kDarkMode) == settings_value::kOn);
-        if (login.exec() != QDialog::Accepted) {
+        const int result = login.exec();
+        damage.raise_if_damaged();
+        if (result != QDialog::Accepted) {
             return 0;
         }
         take_automatic_backup(db);
 
         MainWindow window;
         window.show();
-        return QApplication::exec();
+        const int code = QApplication::exec();
+        damage.raise_if_damaged();
+        return code;
     } catch (const AlreadyRunningError& running) {
         // Not a failure: the operator started the program twice. Nothing was touched.
         prompts::warning(nullptr, QStringLiteral("Program Zaten Açık"), running.message());

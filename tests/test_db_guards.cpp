@@ -278,13 +278,26 @@ private slots:
             file.write(whole);
         }
         const QByteArray before = bytes(home.db_path());
-        const QString message = start_error();
-        QVERIFY2(message.startsWith(QStringLiteral("Veritabanı başlatma hatası: ")), qPrintable(message));
-        QVERIFY2(message.contains(text), qPrintable(message));
         if (kind == QStringLiteral("damaged")) {
-            // Where the backups are, and what to do with one.
-            QVERIFY2(message.contains(QDir::toNativeSeparators(home.data_folder() + QStringLiteral("/backups"))),
-                     qPrintable(message));
+            // Found by the check that runs beside the start: every write waits for it and is refused.
+            auto& db = DatabaseManager::instance();
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, db.firma_ekle(QStringLiteral("Yeni")));
+            try {
+                db.cari_sil(1);
+                QFAIL("the write should have been refused");
+            } catch (const DatabaseError& error) {
+                QVERIFY2(error.message().startsWith(QStringLiteral("Güncelleme hatası: ") + text), error.what());
+                // Where the backups are, and what to do with one.
+                QVERIFY2(
+                    error.message().contains(QDir::toNativeSeparators(home.data_folder() + QStringLiteral("/backups"))),
+                    error.what());
+            }
+            QVERIFY(db.startup_check_result() && db.startup_check_result()->startsWith(text));
+            DatabaseManager::close();
+        } else {
+            const QString message = start_error();
+            QVERIFY2(message.startsWith(QStringLiteral("Veritabanı başlatma hatası: ")), qPrintable(message));
+            QVERIFY2(message.contains(text), qPrintable(message));
         }
         QCOMPARE(bytes(home.db_path()), before);
     }

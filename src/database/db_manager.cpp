@@ -11,7 +11,9 @@
 #include <QLockFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 static void init_schema_resource() {
@@ -235,11 +237,84 @@ void DatabaseManager::close() {
     shared_.reset();
 }
 
+namespace {
+
+QString damage_message(const QString& damage, const QString& path) {
+    const QString backups = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("backups"));
+    return QStringLiteral("Veritabanı dosyası hasarlı (%1).\n\nBir yedeği geri yükleyin: program kapalıyken %2 "
+                          "klasöründeki son sağlam yedeği %3 yerine kopyalayın.")
+        .arg(damage, QDir::toNativeSeparators(backups), QDir::toNativeSeparators(path));
+}
+
+// quick_check's findings on a connection of its own, or empty when the file is sound.
+QString quick_check_of(const QString& path) {
+    QStringList problems;
+    try {
+        sqlite::Connection connection;
+        connection.open(path, sqlite::Connection::Mode::ReadOnly);
+        connection.set_busy_timeout(kBusyTimeoutMs);
+        sqlite::Statement check(connection, QStringLiteral("PRAGMA quick_check"));
+        check.bind({});
+        for (const RowMap& row : check.fetch_all().mid(0, 3)) {
+            problems << row.first().toString();
+        }
+    } catch (const std::exception& failure) {
+        // A page too broken to check at all.
+        problems << QString::fromUtf8(failure.what());
+    }
+    return problems == QStringList{QStringLiteral("ok")} ? QString() : problems.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+// Reading the whole file takes a noticeable part of a second on a large ledger.
+struct DatabaseManager::StartupCheck {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    QString message; // written by the thread before `done`
+
+    explicit StartupCheck(const QString& path) {
+        thread = std::thread([this, path] {
+            const QString damage = quick_check_of(path);
+            message = damage.isEmpty() ? QString() : damage_message(damage, path);
+            done.store(true, std::memory_order_release);
+        });
+    }
+    ~StartupCheck() {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+    const QString& wait() {
+        if (thread.joinable()) {
+            thread.join();
+        }
+        return message;
+    }
+};
+
 DatabaseManager::DatabaseManager() = default;
 
 // The statements go before the connection they belong to.
 DatabaseManager::~DatabaseManager() {
     statements_.clear();
+}
+
+std::optional<QString> DatabaseManager::startup_check_result() const {
+    if (!startup_check_ || !startup_check_->done.load(std::memory_order_acquire)) {
+        return startup_check_ ? std::nullopt : std::optional<QString>(QString());
+    }
+    return startup_check_->message;
+}
+
+void DatabaseManager::require_sound(const QString& prefix) {
+    if (!startup_check_) {
+        return;
+    }
+    const QString& message = startup_check_->wait();
+    if (!message.isEmpty()) {
+        throw DatabaseError(prefix + message);
+    }
 }
 
 QString DatabaseManager::data_folder() {
@@ -299,16 +374,21 @@ void DatabaseManager::open(const QString& path, OpenMode mode) {
         }
         connection_.open(path, sqlite::Connection::Mode::ReadWrite);
         connection_.set_busy_timeout(kBusyTimeoutMs);
-        check_ledger(path);
+        // A start checks the whole file beside the login window; a copy to be restored is checked at once.
+        const bool sound_now = mode == OpenMode::RestoreCopy;
+        check_ledger(path, sound_now);
         if (mode == OpenMode::RestoreCopy) {
             // A backup may come from anywhere: our triggers, view and totals are made afresh from this
             // program's schema, whatever the file held under those names.
             run_script(QStringLiteral("BEGIN IMMEDIATE;") + QString::fromUtf8(kDropOwnObjects) +
                        QStringLiteral("COMMIT;"));
         }
-        apply_schema();
+        const bool checked = apply_schema(path);
         if (mode == OpenMode::RestoreCopy) {
-            check_ledger(path);
+            check_ledger(path, true);
+        }
+        if (!sound_now && !checked) {
+            startup_check_ = std::make_unique<StartupCheck>(path);
         }
     } catch (const SqliteFailure& failure) {
         throw DatabaseError(prefix + failure.message());
@@ -330,13 +410,12 @@ QString DatabaseManager::damage_found() {
 }
 
 // Refuses a damaged file, and a non-empty one that is not a ledger, before anything is written to it.
-void DatabaseManager::check_ledger(const QString& path) {
-    const QString damage = damage_found();
-    if (!damage.isEmpty()) {
-        const QString backups = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("backups"));
-        throw SqliteFailure(QStringLiteral("Veritabanı dosyası hasarlı (%1).\n\nBir yedeği geri yükleyin: program "
-                                           "kapalıyken %2 klasöründeki son sağlam yedeği %3 yerine kopyalayın.")
-                                .arg(damage, QDir::toNativeSeparators(backups), QDir::toNativeSeparators(path)));
+void DatabaseManager::check_ledger(const QString& path, bool sound_now) {
+    if (sound_now) {
+        const QString damage = damage_found();
+        if (!damage.isEmpty()) {
+            throw SqliteFailure(damage_message(damage, path));
+        }
     }
     const RowList objects =
         run_query(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"), {});
@@ -379,14 +458,35 @@ void DatabaseManager::check_ledger(const QString& path) {
     }
 }
 
-void DatabaseManager::apply_schema() {
+bool DatabaseManager::apply_schema(const QString& path) {
     const bool had_totals =
         !run_query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'cari_toplamlari'"), {})
              .isEmpty();
-    // A ledger written before the totals existed gets them filled once from its transactions, in the
-    // same transaction, so a failed fill leaves no empty totals table behind to be trusted next time.
-    run_script(QStringLiteral("BEGIN IMMEDIATE;") + read_schema() + QString::fromUtf8(kArchiveTable) +
-               (had_totals ? QString() : QString::fromUtf8(kRebuildTotals)) + QStringLiteral("COMMIT;"));
+    const auto schema_version = [this] {
+        return run_query(QStringLiteral("PRAGMA schema_version"), {}).first().first().toLongLong();
+    };
+    run_script(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        const qint64 before = schema_version();
+        // A ledger written before the totals existed gets them filled once from its transactions, in the
+        // same transaction, so a failed fill leaves no empty totals table behind to be trusted next time.
+        run_script(read_schema() + QString::fromUtf8(kArchiveTable) +
+                   (had_totals ? QString() : QString::fromUtf8(kRebuildTotals)));
+        // A file that had to change (a new or an older ledger) is checked before the change is kept.
+        bool checked = false;
+        if (schema_version() != before) {
+            const QString damage = damage_found();
+            if (!damage.isEmpty()) {
+                throw SqliteFailure(damage_message(damage, path));
+            }
+            checked = true;
+        }
+        run_script(QStringLiteral("COMMIT"));
+        return checked;
+    } catch (...) {
+        connection_.rollback();
+        throw;
+    }
 }
 
 void DatabaseManager::rebuild_account_totals() {
@@ -447,6 +547,7 @@ RowSet DatabaseManager::query_rows(const QString& query, const QVariantList& par
 }
 
 qint64 DatabaseManager::execute_update(const QString& query, const QVariantList& params) {
+    require_sound(kUpdatePrefix);
     try {
         return run_update(query, params);
     } catch (const SqliteFailure& failure) {
@@ -462,6 +563,7 @@ void DatabaseManager::in_transaction(const std::function<void()>& fn) {
         fn();
         return;
     }
+    require_sound(kUpdatePrefix);
     try {
         run_script(QStringLiteral("BEGIN IMMEDIATE"));
     } catch (const SqliteFailure& failure) {
@@ -817,6 +919,7 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
     };
     const QString today = format::stored_date(QDate::currentDate());
     const QString aciklama = donem_yili + QStringLiteral(" Yılı Devir Bakiyesi");
+    require_sound(kCarryOverPrefix);
     // Only a transaction this call began is rolled back: a failed BEGIN leaves the caller's own alone.
     bool begun = false;
     try {

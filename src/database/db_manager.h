@@ -55,6 +55,11 @@ public:
     // Makes a private copy of a backup fit to replace the ledger: checked, our own triggers and totals
     // made afresh, this version's schema applied. Throws DatabaseError with the reason.
     static void prepare_restored_copy(const QString& db_path);
+    // The start-up's full check of the ledger runs beside the program on a connection of its own, so the
+    // login window is not kept waiting: no value while it runs, empty text once the ledger was found
+    // sound, otherwise the reason (with the hint to restore a backup). Every write waits for it.
+    std::optional<QString> startup_check_result() const;
+
     // Longest text each stored field takes (0: no limit of ours).
     static int field_limit(const QString& column);
 
@@ -112,10 +117,15 @@ private:
     DatabaseManager();
     enum class OpenMode { Ledger, RestoreCopy };
     void open(const QString& path, OpenMode mode = OpenMode::Ledger);
-    void check_ledger(const QString& path);
+    // The shape of a ledger; with `sound_now` also quick_check, at once.
+    void check_ledger(const QString& path, bool sound_now);
     // What quick_check finds wrong with the file, or empty when it is sound.
     QString damage_found();
-    void apply_schema();
+    // Throws (with the prefix) when the start-up check found damage; waits for it while it runs.
+    void require_sound(const QString& prefix);
+    struct StartupCheck;
+    // True when the file had to change and was checked whole on the way.
+    bool apply_schema(const QString& path);
     void rebuild_account_totals();
 
     sqlite::Statement& prepare(const QString& query);
@@ -136,6 +146,7 @@ private:
     int transaction_depth_ = 0;
     std::unordered_map<QString, std::unique_ptr<sqlite::Statement>> statements_;
     std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<StartupCheck> startup_check_;
     std::shared_ptr<CredentialStore> credential_store_;
 
     static std::unique_ptr<DatabaseManager> shared_;
