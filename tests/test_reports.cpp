@@ -171,6 +171,8 @@ void ReportsTest::empty_company() {
         QVERIFY(qAbs(centre.y() - chart->plotArea().center().y()) < 1);
     }
     QCOMPARE(chart_of(dialog, QStringLiteral("ring_chart"))->title(), QStringLiteral("Finansal Dağılım"));
+    QCOMPARE(dialog.findChild<QChartView*>(QStringLiteral("monthly_chart"))->accessibleName(),
+             QStringLiteral("Veri Yok"));
     dialog.hide();
 #else
     // Without charts: the warning naming the package, and the text in place of each chart.

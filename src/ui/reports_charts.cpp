@@ -96,6 +96,8 @@ void show_no_data(QChart* chart) {
 QWidget* view(QChart* chart, QSize preferred, const QString& name, QWidget* parent) {
     auto* widget = new FigureView(chart, preferred, parent);
     widget->setObjectName(name);
+    // A picture: a screen reader announces its title, or that there is nothing to show.
+    widget->setAccessibleName(chart->title().isEmpty() ? QStringLiteral("Veri Yok") : chart->title());
     return widget;
 }
 

@@ -44,6 +44,15 @@ double in_cents(double value) {
     return rounded == 0.0 ? 0.0 : rounded;
 }
 
+// libxlsxwriter opens UTF-8 paths on Windows and takes the bytes as they are elsewhere.
+QByteArray native_path(const QString& path) {
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 // One workbook written into a scratch folder, then copied over the target in one step, so a failure
 // never leaves a half-written file where the operator's old one was.
 class Book final {
@@ -54,7 +63,7 @@ public:
                 QStringLiteral("Geçici klasör oluşturulamadı: %1").arg(scratch_.errorString()).toStdString());
         }
         scratch_path_ = scratch_.filePath(QStringLiteral("liste.xlsx"));
-        book_ = workbook_new(QFile::encodeName(scratch_path_).constData());
+        book_ = workbook_new(native_path(scratch_path_).constData());
         if (!book_) {
             throw ExportFailure("workbook_new failed");
         }
