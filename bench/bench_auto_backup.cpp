@@ -26,14 +26,7 @@ void empty_folder(const QString& path) {
 
 void BM_AutoBackup_Due(benchmark::State& state) {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("APPDATA", home.path().toUtf8());
-    DatabaseManager::close();
-    const QString database = DatabaseManager::_get_db_path();
-    QFile::remove(database);
-    if (!QFile::copy(cached_ledger(kLargeLedger), database)) {
-        throw std::runtime_error("cannot copy the ledger");
-    }
+    const QString database = install_ledger(home.path(), kLargeLedger);
     DatabaseManager& db = DatabaseManager::instance();
     db.ayar_kaydet(settings_key::kBackupInterval, QStringLiteral("0"));
     const QString backups = QDir(DatabaseManager::data_folder()).filePath(QStringLiteral("backups"));

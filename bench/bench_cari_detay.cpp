@@ -2,6 +2,7 @@
 // each interleaved with its floor: the same two statements run raw into plain structs behind a bare
 // QTableView with the program's style sheet.
 #include "database/db_manager.h"
+#include "floor_window.h"
 #include "interleave.h"
 #include "ui/cari_detay.h"
 #include "ui/styles.h"
@@ -110,32 +111,18 @@ private:
     std::vector<FloorRow> rows_;
 };
 
-QString text_of(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
-}
-
 // A bare dialog over its own connection: the account's sums in a label and its rows, newest first.
 class FloorDialog final {
 public:
-    FloorDialog() {
-        const QString path = DatabaseManager::_get_db_path();
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-            SQLITE_OK) {
-            throw std::runtime_error("cannot open the ledger");
-        }
-        sqlite3_prepare_v3(db_,
-                           "SELECT c.*, COALESCE(t.toplam_borc, 0.0), COALESCE(t.toplam_alacak, 0.0), "
-                           "COALESCE(t.toplam_borc, 0.0) - COALESCE(t.toplam_alacak, 0.0) "
-                           "FROM cariler c LEFT JOIN cari_toplamlari t ON t.cari_id = c.id WHERE c.id = ?",
-                           -1, SQLITE_PREPARE_PERSISTENT, &account_, nullptr);
-        sqlite3_prepare_v3(db_, "SELECT * FROM hareketler WHERE cari_id = ? ORDER BY tarih DESC, id DESC", -1,
-                           SQLITE_PREPARE_PERSISTENT, &rows_, nullptr);
-    }
+    FloorDialog()
+        : ledger_(DatabaseManager::_get_db_path()),
+          account_(ledger_.prepare("SELECT c.*, COALESCE(t.toplam_borc, 0.0), COALESCE(t.toplam_alacak, 0.0), "
+                                   "COALESCE(t.toplam_borc, 0.0) - COALESCE(t.toplam_alacak, 0.0) "
+                                   "FROM cariler c LEFT JOIN cari_toplamlari t ON t.cari_id = c.id WHERE c.id = ?")),
+          rows_(ledger_.prepare("SELECT * FROM hareketler WHERE cari_id = ? ORDER BY tarih DESC, id DESC")) {}
     ~FloorDialog() {
         sqlite3_finalize(account_);
         sqlite3_finalize(rows_);
-        sqlite3_close_v2(db_);
     }
     FloorDialog(const FloorDialog&) = delete;
     FloorDialog& operator=(const FloorDialog&) = delete;
@@ -159,7 +146,7 @@ public:
     }
 
 private:
-    sqlite3* db_ = nullptr;
+    RawLedger ledger_;
     sqlite3_stmt* account_ = nullptr;
     sqlite3_stmt* rows_ = nullptr;
 };

@@ -25,15 +25,7 @@ struct Home {
     QTemporaryDir dir;
     ~Home() { DatabaseManager::close(); }
     Home() {
-        qputenv("HOME", dir.path().toUtf8());
-        qputenv("APPDATA", dir.path().toUtf8());
-        DatabaseManager::close();
-        const QString db_path = DatabaseManager::_get_db_path();
-        QFile::remove(db_path);
-        if (!QFile::copy(cached_ledger(kLargeLedger), db_path)) {
-            throw std::runtime_error("cannot copy the ledger");
-        }
-        QFile::setPermissions(db_path, QFile::ReadOwner | QFile::WriteOwner);
+        install_ledger(dir.path(), kLargeLedger);
         DatabaseManager::instance();
     }
 };

@@ -4,17 +4,15 @@
 // Argument large: 0 is the 500-account ledger, 1 the 10,000-account one. Counters: floor_ms is the
 // floor's median, x_floor the ratio of the medians.
 #include "database/db_manager.h"
+#include "floor_window.h"
 #include "interleave.h"
 #include "ledger_generator.h"
 #include "ui/cari_table_model.h"
 #include "ui/main_window.h"
 #include "ui/styles.h"
-#include "utils/format.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -27,7 +25,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -40,17 +37,7 @@ LedgerSize size_of(int which) {
 struct Home {
     QTemporaryDir dir;
     QString db_path;
-    explicit Home(int which) {
-        qputenv("HOME", dir.path().toUtf8());
-        qputenv("APPDATA", dir.path().toUtf8());
-        DatabaseManager::close();
-        db_path = DatabaseManager::_get_db_path();
-        QFile::remove(db_path);
-        if (!QFile::copy(cached_ledger(size_of(which)), db_path)) {
-            throw std::runtime_error("cannot copy the ledger");
-        }
-        QFile::setPermissions(db_path, QFile::ReadOwner | QFile::WriteOwner);
-    }
+    explicit Home(int which) : db_path(install_ledger(dir.path(), size_of(which))) {}
 };
 
 std::unique_ptr<Home> homes[2];
@@ -76,88 +63,13 @@ void settle() {
     QApplication::processEvents();
 }
 
-// ---- The floor ----
-
-struct FloorRow {
-    qint64 id = 0;
-    QString kod;
-    QString unvan;
-    double bakiye = 0;
-    QString son_islem;
-};
-
-class FloorModel final : public QAbstractTableModel {
-public:
-    void set_rows(std::vector<FloorRow> rows) {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-    }
-    std::vector<FloorRow>& rows() { return rows_; }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 4; }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole) {
-            return {};
-        }
-        const FloorRow& row = rows_[size_t(index.row())];
-        switch (index.column()) {
-        case 0:
-            return row.kod;
-        case 1:
-            return row.unvan;
-        case 2:
-            return format::amount(row.bakiye);
-        default:
-            return row.son_islem.isEmpty() ? QStringLiteral("-") : row.son_islem;
-        }
-    }
-
-private:
-    std::vector<FloorRow> rows_;
-};
-
-QString text_of(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
-}
-
-sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-        throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    return statement;
-}
-
-// The data layer's account list statement, without and with the search.
-const char* const kList = "SELECT c.*, COALESCE(t.toplam_borc, 0.0) - COALESCE(t.toplam_alacak, 0.0) AS bakiye, "
-                          "t.son_islem AS son_islem FROM cariler c LEFT JOIN cari_toplamlari t ON t.cari_id = c.id "
-                          "WHERE c.firma_id = ?1 ORDER BY c.unvan";
-const char* const kSearch = "SELECT c.*, COALESCE(t.toplam_borc, 0.0) - COALESCE(t.toplam_alacak, 0.0) AS bakiye, "
-                            "t.son_islem AS son_islem FROM cariler c LEFT JOIN cari_toplamlari t ON t.cari_id = c.id "
-                            "WHERE c.firma_id = ?1 AND (c.unvan LIKE '%' || ?2 || '%' OR c.cari_kodu LIKE '%' "
-                            "|| ?2 || '%') ORDER BY c.unvan";
-const char* const kTotals = "SELECT COALESCE(SUM(toplam_borc), 0.0), COALESCE(SUM(toplam_alacak), 0.0) "
-                            "FROM cari_toplamlari WHERE firma_id = ?";
-
 // A bare window over its own connection: a table of plain structs, sorted as the program shows them
 // first (by code, descending) or by balance, and the status line.
 class FloorWindow final {
 public:
-    explicit FloorWindow(const QString& db_path) {
-        if (sqlite3_open_v2(db_path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-            SQLITE_OK) {
-            throw std::runtime_error("cannot open the ledger");
-        }
-        list_ = prepare(db_, kList);
-        search_ = prepare(db_, kSearch);
-        totals_ = prepare(db_, kTotals);
-        sqlite3_stmt* firma = prepare(db_, "SELECT id FROM firmalar WHERE aktif = 1 ORDER BY id LIMIT 1");
-        if (sqlite3_step(firma) == SQLITE_ROW) {
-            firma_id_ = sqlite3_column_int64(firma, 0);
-        }
-        sqlite3_finalize(firma);
+    explicit FloorWindow(const QString& db_path)
+        : ledger_(db_path), list_(ledger_.prepare(kAccountList)), search_(ledger_.prepare(kAccountSearch)),
+          totals_(ledger_.prepare(kAccountTotals)), firma_id_(ledger_.active_firma()) {
         view_ = new QTableView(&window_);
         view_->setModel(&model_);
         view_->setAlternatingRowColors(true);
@@ -172,7 +84,6 @@ public:
         for (sqlite3_stmt* statement : {list_, search_, totals_}) {
             sqlite3_finalize(statement);
         }
-        sqlite3_close_v2(db_);
     }
     FloorWindow(const FloorWindow&) = delete;
     FloorWindow& operator=(const FloorWindow&) = delete;
@@ -189,42 +100,22 @@ public:
             needle = text.toUtf8();
             sqlite3_bind_text(statement, 2, needle.constData(), int(needle.size()), SQLITE_STATIC);
         }
-        std::vector<FloorRow> rows;
-        rows.reserve(model_.rows().size());
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            // cariler's own columns come first: id, firma_id, cari_kodu, unvan, ...; then bakiye, son_islem.
-            const int columns = sqlite3_column_count(statement);
-            rows.push_back({sqlite3_column_int64(statement, 0), text_of(statement, 2), text_of(statement, 3),
-                            sqlite3_column_double(statement, columns - 2), text_of(statement, columns - 1)});
-        }
-        sqlite3_reset(statement);
+        std::vector<FloorAccount> rows = read_accounts(statement, model_.rows().size());
         if (by_balance_) {
             std::stable_sort(rows.begin(), rows.end(),
-                             [](const FloorRow& a, const FloorRow& b) { return a.bakiye < b.bakiye; });
+                             [](const FloorAccount& a, const FloorAccount& b) { return a.bakiye < b.bakiye; });
         } else {
-            std::stable_sort(rows.begin(), rows.end(), [](const FloorRow& a, const FloorRow& b) {
-                return QString::compare(b.kod, a.kod, Qt::CaseSensitive) < 0;
-            });
+            sort_by_code_descending(rows);
         }
         model_.set_rows(std::move(rows));
 
         sqlite3_bind_int64(totals_, 1, firma_id_);
-        double borc = 0;
-        double alacak = 0;
-        if (sqlite3_step(totals_) == SQLITE_ROW) {
-            borc = sqlite3_column_double(totals_, 0);
-            alacak = sqlite3_column_double(totals_, 1);
-        }
-        sqlite3_reset(totals_);
-        window_.statusBar()->showMessage(QStringLiteral("Hazır | %1 Kayıt Listelendi | Toplam Alacak: ₺%2 | "
-                                                        "Toplam Borç: ₺%3")
-                                             .arg(model_.rowCount())
-                                             .arg(format::amount(alacak), format::amount(borc)));
+        window_.statusBar()->showMessage(status_line(model_.rowCount(), read_totals(totals_)));
     }
     int rows() const { return model_.rowCount(); }
 
 private:
-    sqlite3* db_ = nullptr;
+    RawLedger ledger_;
     sqlite3_stmt* list_ = nullptr;
     sqlite3_stmt* search_ = nullptr;
     sqlite3_stmt* totals_ = nullptr;
@@ -232,7 +123,7 @@ private:
     bool by_balance_ = false;
     QMainWindow window_;
     QTableView* view_ = nullptr;
-    FloorModel model_;
+    FloorAccountModel model_;
 };
 
 // The real window, shown at the floor's size.

@@ -9,7 +9,6 @@
 #include "utils/security.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -28,16 +27,7 @@ struct BenchHome {
     QTemporaryDir dir;
     QString database;
 
-    explicit BenchHome(bool backup_due) {
-        qputenv("HOME", dir.path().toUtf8());
-        qputenv("APPDATA", dir.path().toUtf8());
-        DatabaseManager::close();
-        database = DatabaseManager::_get_db_path();
-        QFile::remove(database);
-        if (!QFile::copy(cached_ledger(kLargeLedger), database)) {
-            throw std::runtime_error("cannot copy the ledger");
-        }
-        QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    explicit BenchHome(bool backup_due) : database(install_ledger(dir.path(), kLargeLedger)) {
         DatabaseManager& db = DatabaseManager::instance();
         const qint64 firma_id = db.firma_getir()->value(QStringLiteral("id")).toLongLong();
         db.ayar_kaydet(settings_key::kMasterPassword, hash_password(kPassword), firma_id);

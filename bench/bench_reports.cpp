@@ -1,19 +1,18 @@
 // Opening the reports window on the 1,000,000-transaction ledger (built, shown and painted once), interleaved
 // with its floor: the five statistics statements stepped raw on their own connection, nothing drawn.
 #include "database/db_manager.h"
+#include "floor_window.h"
 #include "interleave.h"
 #include "ledger_generator.h"
 #include "ui/reports_dialog.h"
 #include "ui/styles.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -22,16 +21,7 @@ struct Home {
     QTemporaryDir dir;
     ~Home() { DatabaseManager::close(); }
     QString db_path;
-    Home() {
-        qputenv("HOME", dir.path().toUtf8());
-        qputenv("APPDATA", dir.path().toUtf8());
-        DatabaseManager::close();
-        db_path = DatabaseManager::_get_db_path();
-        QFile::remove(db_path);
-        if (!QFile::copy(cached_ledger(kLargeLedger), db_path)) {
-            throw std::runtime_error("cannot copy the ledger");
-        }
-        QFile::setPermissions(db_path, QFile::ReadOwner | QFile::WriteOwner);
+    Home() : db_path(install_ledger(dir.path(), kLargeLedger)) {
         DatabaseManager::instance();
         apply_theme(false);
     }
@@ -40,10 +30,7 @@ struct Home {
 // The statements the window's figures come from, each prepared once and stepped to its end.
 class RawStatistics final {
 public:
-    explicit RawStatistics(const QString& path) {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            throw std::runtime_error("cannot open the ledger");
-        }
+    explicit RawStatistics(const QString& path) : ledger_(path, SQLITE_OPEN_READONLY) {
         const char* texts[] = {
             "SELECT COALESCE(SUM(toplam_borc), 0.0), COALESCE(SUM(toplam_alacak), 0.0), "
             "COALESCE(SUM(toplam_alacak), 0.0) - COALESCE(SUM(toplam_borc), 0.0) FROM cari_toplamlari "
@@ -65,18 +52,13 @@ public:
             "ORDER BY bakiye DESC LIMIT 10",
         };
         for (const char* text : texts) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db_, text, -1, &statement, nullptr) != SQLITE_OK) {
-                throw std::runtime_error(sqlite3_errmsg(db_));
-            }
-            statements_.push_back(statement);
+            statements_.push_back(ledger_.prepare(text));
         }
     }
     ~RawStatistics() {
         for (sqlite3_stmt* statement : statements_) {
             sqlite3_finalize(statement);
         }
-        sqlite3_close(db_);
     }
     RawStatistics(const RawStatistics&) = delete;
     RawStatistics& operator=(const RawStatistics&) = delete;
@@ -97,7 +79,7 @@ public:
     }
 
 private:
-    sqlite3* db_ = nullptr;
+    RawLedger ledger_;
     std::vector<sqlite3_stmt*> statements_;
 };
 

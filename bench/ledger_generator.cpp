@@ -252,3 +252,16 @@ QString cached_ledger(LedgerSize size, unsigned seed) {
     }
     return path;
 }
+
+QString install_ledger(const QString& home, LedgerSize size) {
+    qputenv("HOME", home.toUtf8());
+    qputenv("APPDATA", home.toUtf8());
+    DatabaseManager::close();
+    const QString db_path = DatabaseManager::_get_db_path();
+    QFile::remove(db_path);
+    if (!QFile::copy(cached_ledger(size), db_path)) {
+        throw std::runtime_error("cannot copy the ledger");
+    }
+    QFile::setPermissions(db_path, QFile::ReadOwner | QFile::WriteOwner);
+    return db_path;
+}

@@ -21,3 +21,8 @@ void generate_ledger(const QString& db_path, LedgerSize size, unsigned seed = 42
 // A cached ledger for benchmarks: generated once per size and seed under the system's temporary folder,
 // then reused; returns its path.
 QString cached_ledger(LedgerSize size, unsigned seed = 42);
+
+// Points HOME (and APPDATA) at `home`, closes the shared DatabaseManager and puts a copy of the cached
+// ledger where the program looks for its database, readable by the owner only; returns that path.
+// Throws std::runtime_error when the copy fails.
+QString install_ledger(const QString& home, LedgerSize size);

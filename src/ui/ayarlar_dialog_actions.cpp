@@ -29,6 +29,34 @@ bool same_file(const QString& a, const QString& b) {
     return first == second || (first.exists() && first.canonicalFilePath() == second.canonicalFilePath());
 }
 
+// Warns about a refused change of the password or the recovery phrase; true when the change may go on.
+// The texts naming what is changed come from the caller.
+bool change_allowed(QWidget* parent, password_rules::Check check, const QString& too_short, const QString& otherwise) {
+    switch (check) {
+    case password_rules::Check::Ok:
+        return true;
+    case password_rules::Check::Missing:
+        prompts::warning(parent, QStringLiteral("Uyarı"), QStringLiteral("Lütfen tüm alanları doldurun!"));
+        return false;
+    case password_rules::Check::WrongCurrent:
+        prompts::warning(parent, QStringLiteral("Hata"), QStringLiteral("Mevcut şifre hatalı!"));
+        return false;
+    case password_rules::Check::TooShort:
+        prompts::warning(parent, QStringLiteral("Hata"), too_short);
+        return false;
+    case password_rules::Check::Mismatch:
+        prompts::warning(parent, QStringLiteral("Hata"), QStringLiteral("Yeni şifreler eşleşmiyor!"));
+        return false;
+    case password_rules::Check::BlankEdges:
+        prompts::warning(parent, QStringLiteral("Hata"),
+                         QStringLiteral("Kurtarma ifadesi boşlukla başlayamaz veya bitemez!"));
+        return false;
+    default:
+        prompts::warning(parent, QStringLiteral("Uyarı"), otherwise);
+        return false;
+    }
+}
+
 } // namespace
 
 void AyarlarDialog::change_logo() {
@@ -80,24 +108,8 @@ void AyarlarDialog::change_password() {
         const password_rules::Check check =
             password_rules::check_password_change(current, fresh, repeat, db.ayar_getir(settings_key::kMasterPassword),
                                                   db.ayar_getir(settings_key::kRecoveryPhrase));
-        switch (check) {
-        case password_rules::Check::Ok:
-            break;
-        case password_rules::Check::Missing:
-            prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Lütfen tüm alanları doldurun!"));
-            return;
-        case password_rules::Check::WrongCurrent:
-            prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Mevcut şifre hatalı!"));
-            return;
-        case password_rules::Check::TooShort:
-            prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Yeni şifre en az 6 karakter olmalıdır!"));
-            return;
-        case password_rules::Check::Mismatch:
-            prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Yeni şifreler eşleşmiyor!"));
-            return;
-        default:
-            prompts::warning(this, QStringLiteral("Uyarı"),
-                             QStringLiteral("Yeni şifre eski şifreden farklı olmalıdır!"));
+        if (!change_allowed(this, check, QStringLiteral("Yeni şifre en az 6 karakter olmalıdır!"),
+                            QStringLiteral("Yeni şifre eski şifreden farklı olmalıdır!"))) {
             return;
         }
         write_setting(settings_key::kMasterPassword, hash_password(fresh));
@@ -121,26 +133,8 @@ void AyarlarDialog::change_recovery_phrase() {
         const password_rules::Check check =
             password_rules::check_recovery_phrase_change(current, phrase, db.ayar_getir(settings_key::kMasterPassword),
                                                          db.ayar_getir(settings_key::kRecoveryPhrase));
-        switch (check) {
-        case password_rules::Check::Ok:
-            break;
-        case password_rules::Check::Missing:
-            prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Lütfen tüm alanları doldurun!"));
-            return;
-        case password_rules::Check::WrongCurrent:
-            prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Mevcut şifre hatalı!"));
-            return;
-        case password_rules::Check::TooShort:
-            prompts::warning(this, QStringLiteral("Hata"),
-                             QStringLiteral("Kurtarma ifadesi en az 6 karakter olmalıdır!"));
-            return;
-        case password_rules::Check::BlankEdges:
-            prompts::warning(this, QStringLiteral("Hata"),
-                             QStringLiteral("Kurtarma ifadesi boşlukla başlayamaz veya bitemez!"));
-            return;
-        default:
-            prompts::warning(this, QStringLiteral("Uyarı"),
-                             QStringLiteral("Kurtarma ifadesi master password'den farklı olmalıdır!"));
+        if (!change_allowed(this, check, QStringLiteral("Kurtarma ifadesi en az 6 karakter olmalıdır!"),
+                            QStringLiteral("Kurtarma ifadesi master password'den farklı olmalıdır!"))) {
             return;
         }
         write_setting(settings_key::kRecoveryPhrase, phrase);
