@@ -40,10 +40,28 @@ template <typename Function> bool resolve(QLibrary& library, Function& function,
 
 // Empty when libcurl cannot be loaded; then no mail goes out and the caller says why.
 const CurlApi* load_curl() {
-    static QLibrary library(QStringLiteral("curl"), 4);
+    static QLibrary library;
+#ifdef Q_OS_WIN
+    // The names curl's own Windows builds and vcpkg give the DLL.
+    const QStringList names{QStringLiteral("libcurl"), QStringLiteral("libcurl-x64"), QStringLiteral("libcurl-d")};
+#else
+    const QStringList names{QStringLiteral("curl")};
+#endif
+    bool opened = false;
+    for (const QString& name : names) {
+#ifdef Q_OS_WIN
+        library.setFileName(name);
+#else
+        library.setFileNameAndVersion(name, 4);
+#endif
+        if (library.load()) {
+            opened = true;
+            break;
+        }
+    }
     CurlApi api;
     const bool loaded =
-        library.load() && resolve(library, api.global_init, "curl_global_init") &&
+        opened && resolve(library, api.global_init, "curl_global_init") &&
         resolve(library, api.easy_init, "curl_easy_init") && resolve(library, api.easy_setopt, "curl_easy_setopt") &&
         resolve(library, api.easy_perform, "curl_easy_perform") &&
         resolve(library, api.easy_cleanup, "curl_easy_cleanup") &&
