@@ -95,8 +95,8 @@ int run_startup() {
         DamageWatch damage(db);
 
         if (!db.kurulum_tamamlandi_mi()) {
-            SetupWizard wizard;
             apply_theme(false);
+            SetupWizard wizard;
             const int result = wizard.exec();
             damage.raise_if_damaged();
             if (result != QDialog::Accepted) {
@@ -105,8 +105,9 @@ int run_startup() {
         }
         store_missing_recovery_phrase(db);
 
-        LoginDialog login;
+        // The look goes first: widgets made under the sheet are polished once, not again when it arrives.
         apply_theme(db.ayar_getir(settings_key::kDarkMode) == settings_value::kOn);
+        LoginDialog login;
         const int result = login.exec();
         damage.raise_if_damaged();
         if (result != QDialog::Accepted) {
