@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
 
@@ -371,15 +370,4 @@ void AyarlarDialog::update_recovery_notice() {
         QStringLiteral("'</b> yazarak programa erişebilir ve şifrenizi buradan "
                        "sıfırlayabilirsiniz.<br>Bu özellik veritabanı sıfırlama ihtiyacını "
                        "ortadan kaldırır."));
-}
-
-qint64 AyarlarDialog::require_firma_id() const {
-    if (!firma) {
-        throw std::runtime_error("Kayıtlı firma bulunamadı.");
-    }
-    return firma->value(QStringLiteral("id")).toLongLong();
-}
-
-void AyarlarDialog::write_setting(const QString& key, const QString& value) {
-    db.ayar_kaydet(key, value, require_firma_id());
 }

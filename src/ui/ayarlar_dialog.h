@@ -57,9 +57,6 @@ private:
     void show_logo_file(const QString& path);
     void update_recovery_notice();
     QString recovery_phrase() const;
-    // The current company's id; throws when no company is recorded.
-    qint64 require_firma_id() const;
-    void write_setting(const QString& key, const QString& value);
 
     DatabaseManager& db;
     std::optional<RowMap> firma;

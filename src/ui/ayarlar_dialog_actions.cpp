@@ -7,27 +7,15 @@
 #include "utils/backup_manager.h"
 #include "utils/email_sender.h"
 #include "utils/password_rules.h"
-#include "utils/security.h"
-#include "utils/setup.h"
+#include "utils/settings_save.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
 namespace {
-
-// Same file, whichever way its path is written.
-bool same_file(const QString& a, const QString& b) {
-    if (a.isEmpty() || b.isEmpty()) {
-        return false;
-    }
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    return first == second || (first.exists() && first.canonicalFilePath() == second.canonicalFilePath());
-}
 
 // Warns about a refused change of the password or the recovery phrase; true when the change may go on.
 // The texts naming what is changed come from the caller.
@@ -105,14 +93,11 @@ void AyarlarDialog::change_password() {
     const QString fresh = new_password_input->text();
     const QString repeat = new_password_confirm_input->text();
     try {
-        const password_rules::Check check =
-            password_rules::check_password_change(current, fresh, repeat, db.ayar_getir(settings_key::kMasterPassword),
-                                                  db.ayar_getir(settings_key::kRecoveryPhrase));
-        if (!change_allowed(this, check, QStringLiteral("Yeni şifre en az 6 karakter olmalıdır!"),
+        if (!change_allowed(this, settings_save::change_password(db, current, fresh, repeat),
+                            QStringLiteral("Yeni şifre en az 6 karakter olmalıdır!"),
                             QStringLiteral("Yeni şifre eski şifreden farklı olmalıdır!"))) {
             return;
         }
-        write_setting(settings_key::kMasterPassword, hash_password(fresh));
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
                           prompts::failure_text(QStringLiteral("Şifre değiştirme hatası:"), failure));
@@ -130,14 +115,11 @@ void AyarlarDialog::change_recovery_phrase() {
     const QString current = recovery_password_input_->text();
     const QString phrase = recovery_phrase_input_->text();
     try {
-        const password_rules::Check check =
-            password_rules::check_recovery_phrase_change(current, phrase, db.ayar_getir(settings_key::kMasterPassword),
-                                                         db.ayar_getir(settings_key::kRecoveryPhrase));
-        if (!change_allowed(this, check, QStringLiteral("Kurtarma ifadesi en az 6 karakter olmalıdır!"),
+        if (!change_allowed(this, settings_save::change_recovery_phrase(db, current, phrase),
+                            QStringLiteral("Kurtarma ifadesi en az 6 karakter olmalıdır!"),
                             QStringLiteral("Kurtarma ifadesi master password'den farklı olmalıdır!"))) {
             return;
         }
-        write_setting(settings_key::kRecoveryPhrase, phrase);
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
                           prompts::failure_text(QStringLiteral("Kurtarma ifadesi değiştirme hatası:"), failure));
@@ -203,34 +185,25 @@ void AyarlarDialog::restore_backup() {
 
 void AyarlarDialog::save_settings() {
     const bool dark = tema_combo->currentIndex() == 1;
+    const QVariant pending = logo_preview->property(kPendingLogo);
+    settings_save::Values values;
+    values.dark_mode = dark;
+    if (pending.isValid()) {
+        values.logo = pending.toString();
+    }
+    values.smtp_server = smtp_server_input->text();
+    values.smtp_port = smtp_port_input->value();
+    values.smtp_user = smtp_user_input->text();
+    values.smtp_password = smtp_password_input->text();
+    values.auto_backup = auto_backup_checkbox->isChecked();
+    values.backup_interval = backup_interval_combo->currentIndex();
     try {
-        write_setting(settings_key::kDarkMode, dark ? settings_value::kOn : settings_value::kOff);
-
-        const QVariant pending = logo_preview->property(kPendingLogo);
+        settings_save::save(db, values);
         if (pending.isValid()) {
-            const QString chosen = pending.toString();
-            const QString current = firma ? firma->value(QStringLiteral("logo_yolu")).toString() : QString();
-            if (chosen.isEmpty()) {
-                db.firma_guncelle(require_firma_id(), {{QStringLiteral("logo_yolu"), QVariant()}});
-            } else if (!same_file(chosen, current)) {
-                const auto [copied, logo] = setup::copy_logo(require_firma_id(), chosen);
-                if (!copied) {
-                    throw std::runtime_error(logo.toStdString());
-                }
-                db.firma_guncelle(require_firma_id(), {{QStringLiteral("logo_yolu"), logo}});
-            }
             // Saved: a second save in the same showing must not repeat it.
             firma = db.firma_getir();
             logo_preview->setProperty(kPendingLogo, QVariant());
         }
-
-        write_setting(settings_key::kSmtpServer, smtp_server_input->text().trimmed());
-        write_setting(settings_key::kSmtpPort, QString::number(smtp_port_input->value()));
-        write_setting(settings_key::kSmtpUser, smtp_user_input->text().trimmed());
-        write_setting(settings_key::kSmtpPassword, smtp_password_input->text().trimmed());
-        write_setting(settings_key::kAutoBackup,
-                      auto_backup_checkbox->isChecked() ? settings_value::kOn : settings_value::kOff);
-        write_setting(settings_key::kBackupInterval, QString::number(backup_interval_combo->currentIndex()));
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
                           prompts::failure_text(QStringLiteral("Ayarlar kaydedilirken hata:"), failure));

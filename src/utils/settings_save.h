@@ -1,0 +1,42 @@
+#pragma once
+
+#include "utils/password_rules.h"
+
+#include <QString>
+
+#include <optional>
+
+class DatabaseManager;
+
+// The settings dialog's writes: its "Kaydet", the master password and the recovery phrase. Each writes
+// for the recorded company and throws the data layer's DatabaseError, or std::runtime_error when no
+// company is recorded or the logo cannot be copied; what was written before a failure stays.
+namespace settings_save {
+
+// What the dialog gathered; texts as typed (trimmed here).
+struct Values {
+    bool dark_mode = false;
+    // No value: the logo stays; an empty text removes it; else the chosen file, copied into the data folder.
+    std::optional<QString> logo;
+    QString smtp_server;
+    int smtp_port = 0;
+    QString smtp_user;
+    QString smtp_password;
+    bool auto_backup = false;
+    // Position in the dialog's interval list.
+    int backup_interval = 0;
+};
+
+// Writes dark_mode, then the logo, then smtp_server, smtp_port, smtp_user, smtp_password, auto_backup and
+// backup_interval. Choosing the file already in use copies nothing.
+void save(DatabaseManager& db, const Values& values);
+
+// Checks the change against the stored password and recovery phrase and, when it is Check::Ok, stores
+// the new password's hash.
+password_rules::Check change_password(DatabaseManager& db, const QString& current, const QString& fresh,
+                                      const QString& repeat);
+
+// Likewise for the recovery phrase, stored as typed.
+password_rules::Check change_recovery_phrase(DatabaseManager& db, const QString& current, const QString& phrase);
+
+} // namespace settings_save
