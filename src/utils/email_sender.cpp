@@ -52,7 +52,7 @@ const CurlApi* load_curl() {
 #ifdef Q_OS_WIN
         library.setFileName(name);
 #else
-        library.setFileNameAndVersion(name, 4);
+        library.setFileNameAndVersion(name, VERESIYE_CURL_SOVERSION);
 #endif
         if (library.load()) {
             opened = true;

@@ -73,7 +73,7 @@ const XlsxApi* load_xlsxwriter() {
 #ifdef Q_OS_WIN
         library.setFileName(name);
 #else
-        library.setFileNameAndVersion(name, 4);
+        library.setFileNameAndVersion(name, VERESIYE_XLSXWRITER_SOVERSION);
 #endif
         if (library.load()) {
             opened = true;
