@@ -3,10 +3,12 @@
 #include "support/modal.h"
 #include "ui/cari_detay.h"
 #include "ui/hareket_dialog.h"
+#include "ui/styles.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -15,6 +17,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -104,6 +108,17 @@ void save_next_hareket(QString* title, double amount) {
     });
 }
 
+// WCAG contrast of two colours: 1 (same) to 21 (black on white).
+double contrast_ratio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 } // namespace
 
 class CariDetayTest final : public QObject {
@@ -169,6 +184,29 @@ private slots:
         QVERIFY2(bakiye_style(dialog).contains(QStringLiteral("color: ") + colour), qPrintable(bakiye_style(dialog)));
         QCOMPARE(detay(dialog), details);
         QCOMPARE(table(dialog)->model()->rowCount(), kinds.size());
+    }
+
+    // The name must stand out from its box in both looks.
+    void name_readable_in_both_looks_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void name_readable_in_both_looks() {
+        QFETCH(bool, dark);
+        Fixture f;
+        apply_theme(dark);
+        CariDetayDialog dialog(f.cari);
+        auto* name = dialog.findChild<QLabel*>(QStringLiteral("unvan_label"));
+        auto* box = qobject_cast<QGroupBox*>(name->parentWidget());
+        QVERIFY(box);
+        dialog.ensurePolished();
+        box->ensurePolished();
+        name->ensurePolished();
+        const double contrast =
+            contrast_ratio(name->palette().color(QPalette::WindowText), box->palette().color(box->backgroundRole()));
+        apply_theme(false);
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
     }
 
     void table_rows_and_order() {

@@ -6,6 +6,7 @@
 #include "ui/hareket_dialog.h"
 #include "ui/hareket_table_model.h"
 #include "ui/prompts.h"
+#include "ui/styles.h"
 #include "utils/format.h"
 
 #include <QGroupBox>
@@ -156,7 +157,9 @@ QGroupBox* CariDetayDialog::create_info_box() {
     name->setTextFormat(Qt::PlainText);
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
-    name->setStyleSheet(QStringLiteral("font-size: 20pt; font-weight: bold; color: #212529;"));
+    // The fixed dark name would vanish on the dark look's slate group box: there it takes the look's text colour.
+    name->setStyleSheet(QStringLiteral("font-size: 20pt; font-weight: bold; color: %1;")
+                            .arg(dark_theme_applied() ? QStringLiteral("#e2e8f0") : QStringLiteral("#212529")));
     layout->addWidget(name);
     return box;
 }

@@ -76,6 +76,10 @@ protected:
 
 } // namespace
 
+bool dark_theme_applied() {
+    return current_dark;
+}
+
 void apply_theme(bool dark_mode) {
     static PlaceholderPainter* painter = nullptr;
     if (!painter) {

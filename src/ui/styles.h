@@ -18,3 +18,6 @@ QColor placeholder_color(bool dark_mode);
 // Puts a look on the whole application: the sheet and the placeholder colour. Every open window is
 // restyled at once; windows created later take the same look.
 void apply_theme(bool dark_mode);
+
+// Whether the look last put on the application is the dark one.
+bool dark_theme_applied();
