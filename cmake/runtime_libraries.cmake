@@ -22,7 +22,11 @@ function(veresiye_runtime_library prefix library_file)
     set(${prefix}_PACKAGE "${package}" PARENT_SCOPE)
 endfunction()
 
-if(NOT WIN32)
+if(WIN32)
+    # DLL names carry no version.
+    set(VERESIYE_CURL_SOVERSION 0)
+    set(VERESIYE_XLSXWRITER_SOVERSION 0)
+else()
     veresiye_runtime_library(VERESIYE_CURL "${CURL_LIBRARIES}")
     list(GET XLSXWRITER_LINK_LIBRARIES 0 xlsxwriter_file)
     veresiye_runtime_library(VERESIYE_XLSXWRITER "${xlsxwriter_file}")

@@ -1,9 +1,10 @@
 #include "utils/email_sender.h"
 
+#include "utils/shared_library.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
@@ -33,32 +34,14 @@ struct CurlApi {
     void (*slist_free_all)(curl_slist*) = nullptr;
 };
 
-template <typename Function> bool resolve(QLibrary& library, Function& function, const char* name) {
-    function = reinterpret_cast<Function>(library.resolve(name));
-    return function != nullptr;
-}
-
 // Empty when libcurl cannot be loaded; then no mail goes out and the caller says why.
 const CurlApi* load_curl() {
+    using shared_library::resolve;
     static QLibrary library;
-#ifdef Q_OS_WIN
-    // The names curl's own Windows builds and vcpkg give the DLL.
-    const QStringList names{QStringLiteral("libcurl"), QStringLiteral("libcurl-x64"), QStringLiteral("libcurl-d")};
-#else
-    const QStringList names{QStringLiteral("curl")};
-#endif
-    bool opened = false;
-    for (const QString& name : names) {
-#ifdef Q_OS_WIN
-        library.setFileName(name);
-#else
-        library.setFileNameAndVersion(name, VERESIYE_CURL_SOVERSION);
-#endif
-        if (library.load()) {
-            opened = true;
-            break;
-        }
-    }
+    // The Windows names are those curl's own builds and vcpkg give the DLL.
+    const bool opened = shared_library::open(
+        library, {QStringLiteral("libcurl"), QStringLiteral("libcurl-x64"), QStringLiteral("libcurl-d")},
+        QStringLiteral("curl"), VERESIYE_CURL_SOVERSION);
     CurlApi api;
     const bool loaded =
         opened && resolve(library, api.global_init, "curl_global_init") &&

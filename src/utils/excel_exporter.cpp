@@ -1,12 +1,12 @@
 #include "utils/excel_exporter.h"
 
 #include "utils/format.h"
+#include "utils/shared_library.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
 #include <QFile>
-#include <QLibrary>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -55,31 +55,12 @@ struct XlsxApi {
     decltype(&::lxw_strerror) lxw_strerror = nullptr;
 };
 
-template <typename Function> bool resolve(QLibrary& library, Function& function, const char* name) {
-    function = reinterpret_cast<Function>(library.resolve(name));
-    return function != nullptr;
-}
-
 // Empty when libxlsxwriter cannot be loaded.
 const XlsxApi* load_xlsxwriter() {
+    using shared_library::resolve;
     static QLibrary library;
-#ifdef Q_OS_WIN
-    const QStringList names{QStringLiteral("xlsxwriter"), QStringLiteral("libxlsxwriter")};
-#else
-    const QStringList names{QStringLiteral("xlsxwriter")};
-#endif
-    bool opened = false;
-    for (const QString& name : names) {
-#ifdef Q_OS_WIN
-        library.setFileName(name);
-#else
-        library.setFileNameAndVersion(name, VERESIYE_XLSXWRITER_SOVERSION);
-#endif
-        if (library.load()) {
-            opened = true;
-            break;
-        }
-    }
+    const bool opened = shared_library::open(library, {QStringLiteral("xlsxwriter"), QStringLiteral("libxlsxwriter")},
+                                             QStringLiteral("xlsxwriter"), VERESIYE_XLSXWRITER_SOVERSION);
     XlsxApi api;
     const bool loaded = opened && resolve(library, api.workbook_new, "workbook_new") &&
                         resolve(library, api.workbook_add_worksheet, "workbook_add_worksheet") &&
