@@ -53,8 +53,8 @@ Selection select(const QList<QVariantMap>& hareketler, Scope scope, const QDate&
         break;
     }
     case Scope::TarihAraligi: {
-        const QString from = baslangic.toString(QStringLiteral("yyyy-MM-dd"));
-        const QString to = bitis.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString from = format::stored_date(baslangic);
+        const QString to = format::stored_date(bitis);
         for (const QVariantMap& hareket : hareketler) {
             const QString tarih = text_of(hareket, QStringLiteral("tarih"));
             if (tarih >= from && tarih <= to) {
