@@ -246,23 +246,32 @@ QString damage_message(const QString& damage, const QString& path) {
         .arg(damage, QDir::toNativeSeparators(backups), QDir::toNativeSeparators(path));
 }
 
-// quick_check's findings on a connection of its own, or empty when the file is sound.
-QString quick_check_of(const QString& path) {
+// quick_check's first findings on the connection, or empty when the file is sound.
+QString damage_found(const sqlite::Connection& connection) {
     QStringList problems;
     try {
-        sqlite::Connection connection;
-        connection.open(path, sqlite::Connection::Mode::ReadOnly);
-        connection.set_busy_timeout(kBusyTimeoutMs);
         sqlite::Statement check(connection, QStringLiteral("PRAGMA quick_check"));
         check.bind({});
         for (const RowMap& row : check.fetch_all().mid(0, 3)) {
             problems << row.first().toString();
         }
-    } catch (const std::exception& failure) {
+    } catch (const SqliteFailure& failure) {
         // A page too broken to check at all.
-        problems << QString::fromUtf8(failure.what());
+        problems << failure.message();
     }
     return problems == QStringList{QStringLiteral("ok")} ? QString() : problems.join(QStringLiteral("; "));
+}
+
+// The same on a connection of its own, so it can run beside the program's.
+QString quick_check_of(const QString& path) {
+    try {
+        sqlite::Connection connection;
+        connection.open(path, sqlite::Connection::Mode::ReadOnly);
+        connection.set_busy_timeout(kBusyTimeoutMs);
+        return damage_found(connection);
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    }
 }
 
 } // namespace
@@ -395,24 +404,10 @@ void DatabaseManager::open(const QString& path, OpenMode mode) {
     }
 }
 
-QString DatabaseManager::damage_found() {
-    QStringList problems;
-    try {
-        const RowList check = run_query(QStringLiteral("PRAGMA quick_check"), {});
-        for (const RowMap& row : check.mid(0, 3)) {
-            problems << row.first().toString();
-        }
-    } catch (const SqliteFailure& failure) {
-        // A page too broken to check at all.
-        problems << failure.message();
-    }
-    return problems == QStringList{QStringLiteral("ok")} ? QString() : problems.join(QStringLiteral("; "));
-}
-
 // Refuses a damaged file, and a non-empty one that is not a ledger, before anything is written to it.
 void DatabaseManager::check_ledger(const QString& path, bool sound_now) {
     if (sound_now) {
-        const QString damage = damage_found();
+        const QString damage = damage_found(connection_);
         if (!damage.isEmpty()) {
             throw SqliteFailure(damage_message(damage, path));
         }
@@ -475,7 +470,7 @@ bool DatabaseManager::apply_schema(const QString& path) {
         // A file that had to change (a new or an older ledger) is checked before the change is kept.
         bool checked = false;
         if (schema_version() != before) {
-            const QString damage = damage_found();
+            const QString damage = damage_found(connection_);
             if (!damage.isEmpty()) {
                 throw SqliteFailure(damage_message(damage, path));
             }
@@ -927,7 +922,7 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
         begun = true;
         ++transaction_depth_;
         // A damaged ledger is not carried over: its sums could be wrong, and the damage would spread.
-        const QString damage = damage_found();
+        const QString damage = damage_found(connection_);
         if (!damage.isEmpty()) {
             throw SqliteFailure(
                 QStringLiteral("Veritabanı dosyası hasarlı (%1). Bir yedeği geri yükleyin.").arg(damage));

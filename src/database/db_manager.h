@@ -119,8 +119,6 @@ private:
     void open(const QString& path, OpenMode mode = OpenMode::Ledger);
     // The shape of a ledger; with `sound_now` also quick_check, at once.
     void check_ledger(const QString& path, bool sound_now);
-    // What quick_check finds wrong with the file, or empty when it is sound.
-    QString damage_found();
     // Throws (with the prefix) when the start-up check found damage; waits for it while it runs.
     void require_sound(const QString& prefix);
     struct StartupCheck;
