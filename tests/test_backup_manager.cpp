@@ -1,4 +1,5 @@
 #include "database/db_manager.h"
+#include "support/raw_sql.h"
 #include "support/temp_home.h"
 #include "utils/backup_manager.h"
 
@@ -62,17 +63,6 @@ const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 QStringList safety_copies(const TempHome& home) {
     return QDir(home.data_folder()).entryList({QStringLiteral("temp_*")}, QDir::Files) +
            QDir(home.data_folder() + QStringLiteral("/backups")).entryList({QStringLiteral("*.part")}, QDir::Files);
-}
-
-void run_sql(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
 }
 
 // A ledger with one company and the given accounts, each with a few transactions (a few pages long).

@@ -2,6 +2,7 @@
 // are not finite numbers, over-long texts; and what it refuses to open: a damaged file, another
 // program's database, a data folder another program holds. Also the owner-only bits and the busy wait.
 #include "database/db_manager.h"
+#include "support/raw_sql.h"
 #include "support/temp_home.h"
 #include "utils/backup_manager.h"
 
@@ -29,17 +30,6 @@ qint64 count_rows(DatabaseManager& db, const QString& table) {
 QByteArray bytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void run_sql(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
 }
 
 // The file's own owner, group and other bits (the *User flags are the current user's access).
