@@ -21,14 +21,6 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-namespace {
-
-QString error_text(const QString& lead, const std::exception& e) {
-    return lead + QLatin1Char('\n') + QString::fromUtf8(e.what());
-}
-
-} // namespace
-
 void CariDetayDialog::add_statement_buttons() {
     const QString style = QStringLiteral("QPushButton { padding: 5px 10px; font-size: 9pt; }");
     const auto add = [this, &style](const QString& text, const QString& look, void (CariDetayDialog::*command)()) {
@@ -137,12 +129,13 @@ void CariDetayDialog::yazdir_onizleme() {
                 document.setHtml(html);
                 document.print(target);
             } catch (const std::exception& e) {
-                prompts::critical(this, QStringLiteral("Hata"), error_text(QStringLiteral("Yazdırma hatası:"), e));
+                prompts::critical(this, QStringLiteral("Hata"),
+                                  prompts::failure_text(QStringLiteral("Yazdırma hatası:"), e));
             }
         });
         preview.exec();
     } catch (const std::exception& e) {
-        prompts::critical(this, QStringLiteral("Hata"), error_text(QStringLiteral("Yazdırma hatası:"), e));
+        prompts::critical(this, QStringLiteral("Hata"), prompts::failure_text(QStringLiteral("Yazdırma hatası:"), e));
     }
 }
 
@@ -176,7 +169,8 @@ void CariDetayDialog::ekstre_yazdir() {
             prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("PDF oluşturulamadı."));
         }
     } catch (const std::exception& e) {
-        prompts::critical(this, QStringLiteral("Hata"), error_text(QStringLiteral("Ekstre oluşturma hatası:"), e));
+        prompts::critical(this, QStringLiteral("Hata"),
+                          prompts::failure_text(QStringLiteral("Ekstre oluşturma hatası:"), e));
     }
 }
 

@@ -47,6 +47,6 @@ void CariDetayDialog::hareketleri_excele_aktar() {
         }
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          QStringLiteral("Excel export hatası:\n") + QString::fromUtf8(failure.what()));
+                          prompts::failure_text(QStringLiteral("Excel export hatası:"), failure));
     }
 }

@@ -41,7 +41,7 @@ EmailDialog::EmailDialog(qint64 id, QWidget* parent) : QDialog(parent), db(Datab
         firma = db.firma_getir().value_or(QVariantMap());
     } catch (const std::exception& e) {
         prompts::critical(parent, QStringLiteral("Hata"),
-                          QStringLiteral("E-posta penceresi açılamadı:\n") + QString::fromUtf8(e.what()));
+                          prompts::failure_text(QStringLiteral("E-posta penceresi açılamadı:"), e));
     }
     setWindowTitle(QStringLiteral("E-posta Gönder - ") + text_of(cari, QStringLiteral("unvan")));
     setMinimumSize(600, 500);
@@ -200,6 +200,6 @@ void EmailDialog::send_email() {
         }
     } catch (const std::exception& e) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          QStringLiteral("E-posta gönderme hatası:\n") + QString::fromUtf8(e.what()));
+                          prompts::failure_text(QStringLiteral("E-posta gönderme hatası:"), e));
     }
 }

@@ -26,6 +26,6 @@ void MainWindow::export_to_excel() {
         }
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          QStringLiteral("Export hatası:\n") + QString::fromUtf8(failure.what()));
+                          prompts::failure_text(QStringLiteral("Export hatası:"), failure));
     }
 }

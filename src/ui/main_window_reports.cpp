@@ -10,6 +10,6 @@ void MainWindow::raporlar_ac() {
         dialog.exec();
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          QStringLiteral("Raporlar açılamadı:\n") + QString::fromUtf8(failure.what()));
+                          prompts::failure_text(QStringLiteral("Raporlar açılamadı:"), failure));
     }
 }
