@@ -9,7 +9,7 @@ bool accepts_current(const QString& current, const std::optional<QString>& store
     if (stored_hash && verify_password(current, *stored_hash)) {
         return true;
     }
-    // An empty phrase opens nothing, as at the login.
+    // The recovery phrase is whatever the settings hold; an empty one opens nothing.
     return recovery_phrase && !recovery_phrase->isEmpty() && current == *recovery_phrase;
 }
 

@@ -21,8 +21,8 @@ enum class Check {
     SameAsPassword, // a recovery phrase equal to the master password
 };
 
-// The current-password field takes the master password, or the recovery phrase (for an operator who
-// entered with it, having forgotten the password). A missing stored hash never matches.
+// The login and the current-password field take the master password, or the recovery phrase (for an
+// operator who has forgotten the password). A missing stored hash never matches.
 bool accepts_current(const QString& current, const std::optional<QString>& stored_hash,
                      const std::optional<QString>& recovery_phrase);
 

@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "database/settings_keys.h"
+#include "utils/password_rules.h"
 
 #include <QCryptographicHash>
 
@@ -22,10 +23,8 @@ LoginOutcome decide_login(const QString& password, const std::optional<QString>&
     if (!master_password || master_password->isEmpty()) {
         return LoginOutcome::NoMasterPassword;
     }
-    // The recovery phrase is whatever the settings hold; an empty one opens nothing.
-    const bool recovered = recovery_phrase && !recovery_phrase->isEmpty() && password == *recovery_phrase;
-    return recovered || verify_password(password, *master_password) ? LoginOutcome::Accepted
-                                                                    : LoginOutcome::WrongPassword;
+    return password_rules::accepts_current(password, master_password, recovery_phrase) ? LoginOutcome::Accepted
+                                                                                       : LoginOutcome::WrongPassword;
 }
 
 LoginDecision decide_login(const QString& password) {
