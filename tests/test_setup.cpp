@@ -31,8 +31,13 @@ int count(const char* table) {
 }
 
 setup::Values values(const std::optional<QString>& logo = std::nullopt) {
-    return {QStringLiteral("  Demo Ticaret "), QStringLiteral(" Ayşe "), QStringLiteral("   "), QString(), logo,
-            QStringLiteral("gizli1"), QString()};
+    return {QStringLiteral("  Demo Ticaret "),
+            QStringLiteral(" Ayşe "),
+            QStringLiteral("   "),
+            QString(),
+            logo,
+            QStringLiteral("gizli1"),
+            QString()};
 }
 
 } // namespace
