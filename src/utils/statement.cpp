@@ -92,8 +92,11 @@ Totals totals(const QList<QVariantMap>& hareketler) {
 }
 
 QString file_name(const QString& cari_kodu, const QDate& day) {
-    return files::safe_file_name(QStringLiteral("ekstre_") + cari_kodu + QLatin1Char('_') +
-                                 day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".pdf"));
+    // A long code is shortened, not the date after it.
+    const QString prefix = QStringLiteral("ekstre_");
+    const QString suffix = QLatin1Char('_') + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".pdf");
+    const qsizetype room = files::kMaxFileNameBytes - prefix.size() - suffix.size();
+    return files::safe_file_name(prefix + files::cut_to_bytes(cari_kodu, room) + suffix);
 }
 
 QString generate_report_html(const QVariantMap& firma, const QVariantMap& cari, const QList<QVariantMap>& hareketler,
