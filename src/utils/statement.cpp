@@ -82,9 +82,11 @@ Totals totals(const QList<QVariantMap>& hareketler) {
     Totals sums;
     for (const QVariantMap& hareket : hareketler) {
         const double tutar = hareket.value(QStringLiteral("tutar")).toDouble();
-        if (text_of(hareket, QStringLiteral("islem_turu")) == kind::kBorc) {
+        // A kind the ledger does not know counts nowhere, as in the data layer's sums.
+        const QString kind = text_of(hareket, QStringLiteral("islem_turu"));
+        if (kind == kind::kBorc) {
             sums.toplam_borc += tutar;
-        } else {
+        } else if (kind == kind::kAlacak || kind == kind::kTahsilat) {
             sums.toplam_alacak += tutar;
         }
     }
