@@ -4,19 +4,16 @@
 #include "database/settings_keys.h"
 #include "ui/prompts.h"
 #include "utils/email_sender.h"
-#include "utils/pdf_generator.h"
 #include "utils/statement.h"
+#include "utils/statement_mail.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -144,59 +141,36 @@ void EmailDialog::send_email() {
         return;
     }
 
+    const EmailSender::Recipients recipients = EmailSender::parse_recipients(to);
+    if (!recipients.error.isEmpty()) {
+        prompts::warning(this, QStringLiteral("Uyarı"),
+                         QStringLiteral("Geçerli bir e-posta adresi girin!\n\n") + recipients.error);
+        email_input->setFocus();
+        return;
+    }
+
     try {
         const QMap<QString, QString> settings = db.tum_ayarlari_getir();
-        const QString server = settings.value(settings_key::kSmtpServer).trimmed();
-        const QString port = settings.value(settings_key::kSmtpPort).trimmed();
-        const QString user = settings.value(settings_key::kSmtpUser).trimmed();
-        const QString password = settings.value(settings_key::kSmtpPassword);
-        if (server.isEmpty() || port.isEmpty() || user.isEmpty() || password.isEmpty()) {
+        statement_mail::Smtp smtp =
+            statement_mail::from_settings(settings, settings.value(settings_key::kSmtpPassword));
+        smtp.ca_file = ca_file_;
+        if (!statement_mail::is_complete(smtp)) {
             prompts::warning(
                 this, QStringLiteral("Hata"),
                 QStringLiteral("SMTP ayarları eksik!\n\nLütfen Ayarlar menüsünden SMTP bilgilerini girin."));
             return;
         }
-
-        // A folder of its own, readable only by this user and removed with everything in it whatever
-        // happens, before any message shows: a fixed name in the shared temporary folder could be planted
-        // in advance, and a customer's statement must not stay behind.
-        std::pair<bool, QString> result;
+        const statement_mail::Letter letter{to, subject, message_input->toPlainText()};
+        statement_mail::Result result;
         {
-            QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kuvelta-eposta-XXXXXX")));
-            if (!folder.isValid()) {
-                prompts::critical(this, QStringLiteral("Hata"),
-                                  QStringLiteral("E-posta gönderme hatası:\nGeçici klasör oluşturulamadı: ") +
-                                      folder.errorString());
-                return;
-            }
-            const QString pdf_path = folder.filePath(statement::file_name(text_of(cari, QStringLiteral("cari_kodu"))));
-
-            const auto rows = db.hareket_listele(cari_id);
-            PDFGenerator generator;
-            if (!generator.cari_ekstre_olustur(pdf_path, firma, cari, statement::row_maps(rows),
-                                               text_of(firma, QStringLiteral("logo_yolu")))) {
-                folder.remove();
-                prompts::critical(this, QStringLiteral("Hata"), QStringLiteral("PDF oluşturulamadı!"));
-                return;
-            }
-
-            EmailSender sender(server, port.toInt(), user, password);
-            if (!ca_file_.isEmpty()) {
-                sender.set_ca_file(ca_file_);
-            }
-            const QString body =
-                QStringLiteral("<html><body style=\"font-family: Arial, sans-serif;\">"
-                               "<pre style=\"font-family: Arial, sans-serif; white-space: pre-wrap;\">") +
-                message_input->toPlainText().toHtmlEscaped() + QStringLiteral("</pre></body></html>");
             const WaitCursor waiting;
-            result = sender.send_email(to, subject, body, pdf_path, text_of(firma, QStringLiteral("firma_adi")));
+            result = statement_mail::send(firma, cari, statement::row_maps(db.hareket_listele(cari_id)), letter, smtp);
         }
-
-        if (result.first) {
-            prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("E-posta başarıyla gönderildi!"));
+        if (result.ok) {
+            prompts::information(this, QStringLiteral("Başarılı"), result.message);
             accept();
         } else {
-            prompts::critical(this, QStringLiteral("Hata"), QStringLiteral("E-posta gönderilemedi:\n") + result.second);
+            prompts::critical(this, QStringLiteral("Hata"), result.message);
         }
     } catch (const std::exception& e) {
         prompts::critical(this, QStringLiteral("Hata"),
