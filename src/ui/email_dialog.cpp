@@ -1,9 +1,9 @@
 #include "ui/email_dialog.h"
 
 #include "database/db_manager.h"
-#include "database/settings_keys.h"
 #include "ui/prompts.h"
 #include "utils/email_sender.h"
+#include "utils/settings.h"
 #include "utils/statement.h"
 #include "utils/statement_mail.h"
 
@@ -92,7 +92,7 @@ void EmailDialog::setup_ui() {
 
     QString smtp_server;
     try {
-        smtp_server = db.tum_ayarlari_getir().value(settings_key::kSmtpServer);
+        smtp_server = settings::get(db, settings::kSmtpServer);
     } catch (const std::exception&) {
         // Unreadable settings read as not configured; the send checks them again.
     }
@@ -150,9 +150,17 @@ void EmailDialog::send_email() {
     }
 
     try {
-        const QMap<QString, QString> settings = db.tum_ayarlari_getir();
-        statement_mail::Smtp smtp =
-            statement_mail::from_settings(settings, settings.value(settings_key::kSmtpPassword));
+        const QMap<QString, QString> stored_settings = db.tum_ayarlari_getir();
+        // The keyring is asked only when the rest of the account is there.
+        const statement_mail::Smtp account = statement_mail::from_settings(stored_settings, QString());
+        const CredentialRead stored =
+            account.server.isEmpty() || account.user.isEmpty() ? CredentialRead{} : settings::smtp_password(db);
+        if (stored.unreadable()) {
+            prompts::warning(this, QStringLiteral("Hata"),
+                             QStringLiteral("SMTP şifresi parola deposundan okunamadı:\n") + stored.reason);
+            return;
+        }
+        statement_mail::Smtp smtp = statement_mail::from_settings(stored_settings, stored.secret);
         smtp.ca_file = ca_file_;
         if (!statement_mail::is_complete(smtp)) {
             prompts::warning(

@@ -1,9 +1,9 @@
 #include "utils/statement_mail.h"
 
 #include "database/db_manager.h"
-#include "database/settings_keys.h"
 #include "utils/email_sender.h"
 #include "utils/pdf_generator.h"
+#include "utils/settings.h"
 #include "utils/statement.h"
 
 #include <QDir>
@@ -30,9 +30,9 @@ Result settings_missing() {
 
 Smtp from_settings(const QMap<QString, QString>& ayarlar, const QString& password) {
     Smtp smtp;
-    smtp.server = ayarlar.value(settings_key::kSmtpServer).trimmed();
-    smtp.port = ayarlar.value(settings_key::kSmtpPort).trimmed().toInt();
-    smtp.user = ayarlar.value(settings_key::kSmtpUser).trimmed();
+    smtp.server = settings::get(ayarlar, settings::kSmtpServer).trimmed();
+    smtp.port = settings::get(ayarlar, settings::kSmtpPort);
+    smtp.user = settings::get(ayarlar, settings::kSmtpUser).trimmed();
     smtp.password = password;
     return smtp;
 }
