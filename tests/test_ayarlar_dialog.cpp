@@ -1,6 +1,7 @@
 // The settings dialog, driven in-process with scripted prompts, on a real ledger, a real Secret Service
 // (run through support/session_bus.sh keyring) and a real SMTP server.
 #include "database/db_manager.h"
+#include "support/buttons.h"
 #include "support/modal.h"
 #include "support/scripted_prompts.h"
 #include "support/smtp_fixture.h"
@@ -38,16 +39,6 @@ qint64 set_up_ledger(const QString& logo = QString()) {
     db.ayar_kaydet(QStringLiteral("master_password"), hash_password(kPassword), firma);
     db.ayar_kaydet(QStringLiteral("recovery_phrase"), kPhrase, firma);
     return firma;
-}
-
-QPushButton* button(QWidget* window, const QString& text) {
-    for (QPushButton* push : window->findChildren<QPushButton*>()) {
-        if (push->text() == text) {
-            return push;
-        }
-    }
-    QTest::qFail(qPrintable(QStringLiteral("no button ") + text), __FILE__, __LINE__);
-    return nullptr;
 }
 
 template <typename T> T* child(QWidget* window, const char* name) {

@@ -1,5 +1,6 @@
 #include "database/db_manager.h"
 #include "support/account_fixture.h"
+#include "support/buttons.h"
 #include "support/modal.h"
 #include "support/smtp_fixture.h"
 #include "ui/cari_detay.h"
@@ -34,15 +35,6 @@ struct Fixture : AccountFixture {
         db.hareket_ekle(cari, tarih, kind, tutar, aciklama.isEmpty() ? QVariant() : QVariant(aciklama));
     }
 };
-
-QPushButton* button(QWidget& w, const QString& text) {
-    for (auto* b : w.findChildren<QPushButton*>()) {
-        if (b->text() == text) {
-            return b;
-        }
-    }
-    return nullptr;
-}
 
 // Answers the scope dialog the next command opens: picks a choice (and a range), then OK or Cancel.
 void answer_scope(const QString& choice, bool accept = true, QDate from = {}, QDate to = {}) {
