@@ -20,9 +20,7 @@ inline const QString kQueryPrefix = QStringLiteral("Sorgu hatası: ");
 inline const QString kUpdatePrefix = QStringLiteral("Güncelleme hatası: ");
 inline const QString kCarryOverPrefix = QStringLiteral("Devir işlemi hatası: ");
 
-// Long enough for another program that opens the ledger for a moment (a backup tool), short
-// enough that the operator never waits on a frozen window.
-constexpr int kBusyTimeoutMs = 5000;
+using sqlite::kBusyTimeoutMs;
 
 // Tables of a ledger with the columns this version reads and writes. A required table must be in every
 // ledger; the others are created when missing. The records (`copied`) are what a restore takes over from

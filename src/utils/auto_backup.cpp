@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "utils/backup_manager.h"
+#include "utils/format.h"
 #include "utils/settings.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ std::optional<QDateTime> stamp_of(const QString& file_name) {
     if (!match.hasMatch()) {
         return std::nullopt;
     }
-    const QDateTime stamp = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd_HHmmss"));
+    const QDateTime stamp = format::parse_file_stamp(match.captured(1));
     if (!stamp.isValid()) {
         return std::nullopt;
     }
