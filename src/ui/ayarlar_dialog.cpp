@@ -1,6 +1,7 @@
 // The settings dialog's windows: the four tabs and how they are filled.
 #include "ui/ayarlar_dialog.h"
 
+#include "ui/window_fit.h"
 #include "utils/backup_manager.h"
 #include "utils/security.h"
 #include "utils/settings.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -82,7 +84,16 @@ AyarlarDialog::AyarlarDialog(QWidget* parent) : QDialog(parent), db(DatabaseMana
     }
     layout()->invalidate();
     const QSize least = QSize(850, 750).expandedTo(layout()->minimumSize());
-    setMinimumSize(least);
+    // Where the screen is smaller, the pages scroll and "İptal" and "Kaydet" stay in view.
+    auto* tabs = findChild<QTabWidget*>(QStringLiteral("tabs"));
+    for (int index = 0; index < tabs->count(); ++index) {
+        QWidget* page = tabs->widget(index);
+        const QString title = tabs->tabText(index);
+        tabs->removeTab(index);
+        tabs->insertTab(index, window_fit::scrolling(page), title);
+    }
+    tabs->setCurrentIndex(0);
+    window_fit::fit(this, least);
     load_settings();
 }
 
