@@ -11,6 +11,7 @@
 #include "ui/styles.h"
 #include "utils/backup_manager.h"
 #include "utils/security.h"
+#include "utils/settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -187,13 +188,13 @@ private slots:
 
         // The next showing reads it back from the keyring.
         AyarlarDialog again;
-        QCOMPARE(child<QLineEdit>(&again, "smtp_password_input")->text(), secret);
+        QTRY_COMPARE(child<QLineEdit>(&again, "smtp_password_input")->text(), secret);
         DatabaseManager::close();
         QFile file(home.db_path());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains(secret.toUtf8()));
 
-        DatabaseManager::instance().ayar_kaydet(QStringLiteral("smtp_password"), QString(), 1);
+        QVERIFY(settings::set_smtp_password(DatabaseManager::instance(), QString()).first);
         QVERIFY(!keyring_entry());
     }
 

@@ -5,6 +5,7 @@
 #include "support/smtp_fixture.h"
 #include "ui/cari_detay.h"
 #include "ui/email_dialog.h"
+#include "utils/settings.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -116,7 +117,7 @@ void TestStatementWindow::use_server(Fixture& f, const SmtpTestServer& server, c
     f.db.ayar_kaydet(QStringLiteral("smtp_server"), server.host());
     f.db.ayar_kaydet(QStringLiteral("smtp_port"), QString::number(server.port()));
     f.db.ayar_kaydet(QStringLiteral("smtp_user"), server.user());
-    f.db.ayar_kaydet(QStringLiteral("smtp_password"), password);
+    QVERIFY(settings::set_smtp_password(f.db, password).first);
 }
 
 void TestStatementWindow::buttons_follow_the_stretch() {

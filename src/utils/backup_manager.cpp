@@ -3,6 +3,7 @@
 #include "database/db_manager.h"
 #include "database/sqlite.h"
 #include "utils/files.h"
+#include "utils/format.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,12 +20,11 @@ const QString kRestorePrefix = QStringLiteral("temp_restore_");
 // A backup is written under this suffix and renamed once whole, so a killed copy is never taken for one.
 const QString kPartSuffix = QStringLiteral(".part");
 const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-constexpr int kBusyTimeoutMs = 2000;
 const QStringList kLedgerTables = {QStringLiteral("firmalar"), QStringLiteral("cariler"), QStringLiteral("hareketler"),
                                    QStringLiteral("ayarlar"), QStringLiteral("hareketler_arsiv")};
 
 QString time_stamp() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    return format::file_stamp(QDateTime::currentDateTime());
 }
 
 bool is_backup_name(const QString& name) {
@@ -36,10 +36,10 @@ bool is_backup_name(const QString& name) {
 void sqlite_copy(const QString& source, const QString& target, sqlite::Connection::Mode target_mode) {
     sqlite::Connection from;
     from.open(source, sqlite::Connection::Mode::ReadOnly);
-    from.set_busy_timeout(kBusyTimeoutMs);
+    from.set_busy_timeout(sqlite::kBusyTimeoutMs);
     sqlite::Connection to;
     to.open(target, target_mode);
-    to.set_busy_timeout(kBusyTimeoutMs);
+    to.set_busy_timeout(sqlite::kBusyTimeoutMs);
     to.copy_from(from);
 }
 
@@ -96,7 +96,7 @@ QString quick_check(const sqlite::Connection& connection) {
 QString open_read_only(sqlite::Connection& connection, const QString& path) {
     try {
         connection.open(path, sqlite::Connection::Mode::ReadOnly);
-        connection.set_busy_timeout(kBusyTimeoutMs);
+        connection.set_busy_timeout(sqlite::kBusyTimeoutMs);
     } catch (const sqlite::Failure& failure) {
         return failure.message();
     }
@@ -177,18 +177,34 @@ bool BackupManager::ensure_backup_dir(QString* error) const {
 }
 
 std::pair<bool, QString> BackupManager::yedek_al() {
+    const QString problem = check_sound(db_path_);
+    if (!problem.isEmpty()) {
+        return {false, QStringLiteral("Yedekleme hatası: ") + problem};
+    }
+    return write_backup(kBackupPrefix + time_stamp() + kBackupSuffix, false);
+}
+
+std::pair<bool, QString> BackupManager::copy_sound_ledger(const QString& file_name) {
+    return write_backup(file_name, true);
+}
+
+std::pair<bool, QString> BackupManager::write_backup(const QString& file_name, bool online) {
     try {
         QString error;
         if (!ensure_backup_dir(&error)) {
             throw std::runtime_error(error.toStdString());
         }
-        const QString problem = check_sound(db_path_);
-        if (!problem.isEmpty()) {
-            throw std::runtime_error(problem.toStdString());
-        }
-        const QString target = QDir(backup_dir_).filePath(kBackupPrefix + time_stamp() + kBackupSuffix);
+        const QString target = QDir(backup_dir_).filePath(file_name);
         RemoveOnExit part{target + kPartSuffix};
-        copy_file(db_path_, part.path);
+        if (online) {
+            if (QFileInfo::exists(part.path) && !QFile::remove(part.path)) {
+                throw std::runtime_error(QStringLiteral("Hedef dosya silinemedi: %1").arg(part.path).toStdString());
+            }
+            sqlite_copy(db_path_, part.path, sqlite::Connection::Mode::ReadWriteCreate);
+            throw_on_failure(files::copy_times_and_mode(db_path_, part.path, kOwnerOnly));
+        } else {
+            copy_file(db_path_, part.path);
+        }
         if (QFileInfo::exists(target) && !QFile::remove(target)) {
             throw std::runtime_error(QStringLiteral("Hedef dosya silinemedi: %1").arg(target).toStdString());
         }

@@ -37,12 +37,8 @@ void check(lxw_error error) {
     }
 }
 
-// Sums of amounts can land a hair off zero; the cell shows cents, so it is written and judged in cents
-// (no "-0.00" in red for a settled account).
-double in_cents(double value) {
-    const double rounded = std::round(value * 100.0) / 100.0;
-    return rounded == 0.0 ? 0.0 : rounded;
-}
+// The cell shows cents, so it is written and judged in cents (no "-0.00" in red for a settled account).
+using format::in_cents;
 
 // libxlsxwriter opens UTF-8 paths on Windows and takes the bytes as they are elsewhere.
 QByteArray native_path(const QString& path) {
@@ -169,8 +165,7 @@ void write_value(lxw_worksheet* sheet, int row, int col, const QVariant& value, 
 
 void write_title_rows(lxw_worksheet* sheet, int last_col, const QString& title, lxw_format* title_format) {
     check(worksheet_merge_range(sheet, 0, 0, 0, lxw_col_t(last_col), title.toUtf8().constData(), title_format));
-    const QString stamp =
-        QStringLiteral("Tarih: ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    const QString stamp = QStringLiteral("Tarih: ") + format::shown_time(QDateTime::currentDateTime());
     check(worksheet_merge_range(sheet, 1, 0, 1, lxw_col_t(last_col), stamp.toUtf8().constData(), nullptr));
 }
 
