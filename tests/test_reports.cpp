@@ -2,6 +2,8 @@
 #include "support/modal.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
+#include "ui/cari_detay.h"
+#include "ui/cari_table_model.h"
 #include "ui/main_window.h"
 #include "ui/reports_dialog.h"
 
@@ -110,6 +112,7 @@ private slots:
     void cards_and_ring();
     void debtors();
     void months_with_gaps();
+    void float_leftovers_are_settled();
     void command_and_its_failure_box();
 };
 
@@ -386,6 +389,42 @@ void ReportsTest::months_with_gaps() {
 #else
     QCOMPARE(cards(dialog).at(3).value, today_utc(14).left(7));
 #endif
+}
+
+// BORC 0.1 + 0.2 less TAHSILAT 0.3 leaves a float hair (5.6e-17) that is no debt: the reports, the main
+// list and the detail window all judge it in cents, as the exports do.
+void ReportsTest::float_leftovers_are_settled() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    const qint64 cari = db.cari_ekle(firma, QStringLiteral("K1"), QStringLiteral("Kapalı"));
+    db.hareket_ekle(cari, today_utc(), QStringLiteral("BORC"), 0.1);
+    db.hareket_ekle(cari, today_utc(), QStringLiteral("BORC"), 0.2);
+    db.hareket_ekle(cari, today_utc(), QStringLiteral("TAHSILAT"), 0.3);
+    QVERIFY(db.cari_listele(firma)[0].value(QStringLiteral("bakiye")).toDouble() != 0.0); // the fixture's point
+
+    ReportsDialog dialog;
+    const QList<Card> found = cards(dialog);
+    QCOMPARE(found.at(1).value, QStringLiteral("₺0.30"));
+    QCOMPARE(found.at(2).title, QStringLiteral("Net Durum"));
+    QCOMPARE(found.at(2).value, QStringLiteral("₺0.00"));
+    QCOMPARE(found.at(2).colour, QStringLiteral("#198754"));
+    QCOMPARE(dialog.findChild<QTableWidget*>(QStringLiteral("debtors_table"))->rowCount(), 0);
+#ifdef VERESIYE_WITH_CHARTS
+    QVERIFY(text_item(chart_of(dialog, QStringLiteral("debtors_chart")), QStringLiteral("Veri Yok")));
+#endif
+
+    CariTableModel list;
+    list.set_rows(db.cari_listele(firma));
+    const QModelIndex balance = list.index(0, CariTableModel::BakiyeColumn);
+    QCOMPARE(list.data(balance).toString(), QStringLiteral("0.00"));
+    QVERIFY(!list.data(balance, Qt::ForegroundRole).isValid());
+    QCOMPARE(list.data(balance, CariTableModel::SortRole).toDouble(), 0.0);
+
+    CariDetayDialog detail(cari);
+    QCOMPARE(detail.findChild<QLabel*>(QStringLiteral("bakiye_label"))->text(), QStringLiteral("Bakiye: ₺0.00"));
+    QCOMPARE(prompts.count(), 0);
 }
 
 void ReportsTest::command_and_its_failure_box() {

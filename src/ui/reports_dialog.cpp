@@ -20,8 +20,13 @@
 
 namespace {
 
+// Sums judged in cents, as the exports write them: a float leftover is no "₺-0.00".
+double cents(const QVariant& value) {
+    return format::in_cents(value.toDouble());
+}
+
 QString money(const QVariant& value) {
-    return QStringLiteral("₺") + format::amount(value.toDouble());
+    return QStringLiteral("₺") + format::amount(cents(value));
 }
 
 const QString kGreen = QStringLiteral("#198754");
@@ -114,7 +119,7 @@ QWidget* ReportsDialog::create_overview_tab() {
     const RowMap this_month = db.get_this_month_stats(company_id());
     const QVariant alacak = totals.value(QStringLiteral("toplam_alacak"));
     const QVariant borc = totals.value(QStringLiteral("toplam_borc"));
-    const double net = totals.value(QStringLiteral("net_bakiye")).toDouble();
+    const double net = cents(totals.value(QStringLiteral("net_bakiye")));
 
     auto* first = new QHBoxLayout;
     first->addWidget(create_info_card(QStringLiteral("Toplam Alacak"), money(alacak), kGreen, QStringLiteral("💰")));
@@ -140,7 +145,7 @@ QWidget* ReportsDialog::create_overview_tab() {
     frame->setStyleSheet(QStringLiteral(
         "QFrame#chart_frame { background-color: white; border-radius: 10px; border: 1px solid #dee2e6; }"));
     auto* frame_layout = new QVBoxLayout(frame);
-    frame_layout->addWidget(reports_charts::ring_chart(alacak.toDouble(), borc.toDouble(), frame));
+    frame_layout->addWidget(reports_charts::ring_chart(cents(alacak), cents(borc), frame));
     layout->addWidget(frame, 1);
 #else
     layout->addStretch();
@@ -176,12 +181,18 @@ QWidget* ReportsDialog::create_trends_tab() {
 QWidget* ReportsDialog::create_debtors_tab() {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
-    const auto rows = db.get_top_debtors(company_id(), 10);
+    // A balance under half a kuruş is settled, not a debt (it can only trail the real debtors).
+    RowList rows;
+    for (const auto& row : db.get_top_debtors(company_id(), 10)) {
+        if (cents(row.value(QStringLiteral("bakiye"))) > 0) {
+            rows.append(row);
+        }
+    }
 
 #ifdef VERESIYE_WITH_CHARTS
     QList<reports_charts::Debtor> debtors;
     for (const auto& row : rows) {
-        debtors.append({row.value(QStringLiteral("unvan")).toString(), row.value(QStringLiteral("bakiye")).toDouble()});
+        debtors.append({row.value(QStringLiteral("unvan")).toString(), cents(row.value(QStringLiteral("bakiye")))});
     }
     layout->addWidget(reports_charts::debtors_chart(debtors, tab), 1);
 #endif
