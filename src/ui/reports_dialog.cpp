@@ -8,6 +8,7 @@
 #include "ui/reports_charts.h"
 #endif
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +32,56 @@ QString money(const QVariant& value) {
 
 const QString kGreen = QStringLiteral("#198754");
 const QString kRed = QStringLiteral("#dc3545");
+
+// A card's value at 16 pt, smaller where the card is too narrow for it (three cards share a row at the
+// window's minimum width), so that an amount is never cut.
+class CardValue final : public QLabel {
+public:
+    CardValue(const QString& value, const QString& color, QWidget* parent) : QLabel(value, parent), color_(color) {
+        setObjectName(QStringLiteral("card_value"));
+        setTextFormat(Qt::PlainText);
+        set_size(kFullSize);
+    }
+
+    QSize sizeHint() const override { return with_text_at(kFullSize, QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return with_text_at(kSmallestSize, QLabel::minimumSizeHint()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const int room = contentsRect().width();
+        int size = kFullSize;
+        while (size > kSmallestSize && text_width(size) > room) {
+            --size;
+        }
+        if (size != size_) {
+            set_size(size);
+        }
+    }
+
+private:
+    static constexpr int kFullSize = 16;
+    static constexpr int kSmallestSize = 8;
+
+    int text_width(int point_size) const {
+        QFont shown = font();
+        shown.setPointSize(point_size);
+        shown.setBold(true);
+        return QFontMetrics(shown).horizontalAdvance(text());
+    }
+    // The hint the label gives at its present size, widened or narrowed to the text at point_size.
+    QSize with_text_at(int point_size, QSize hint) const {
+        hint.rwidth() += text_width(point_size) - text_width(size_);
+        return hint;
+    }
+    void set_size(int point_size) {
+        size_ = point_size;
+        setStyleSheet(QStringLiteral("color: %1; font-size: %2pt; font-weight: bold;").arg(color_).arg(point_size));
+    }
+
+    QString color_;
+    int size_ = kFullSize;
+};
 
 } // namespace
 
@@ -100,11 +151,7 @@ QFrame* ReportsDialog::create_info_card(const QString& title, const QString& val
     title_label->setTextFormat(Qt::PlainText);
     title_label->setStyleSheet(QStringLiteral("color: #6c757d; font-weight: bold;"));
     texts->addWidget(title_label);
-    auto* value_label = new QLabel(value, card);
-    value_label->setObjectName(QStringLiteral("card_value"));
-    value_label->setTextFormat(Qt::PlainText);
-    value_label->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt; font-weight: bold;").arg(color));
-    texts->addWidget(value_label);
+    texts->addWidget(new CardValue(value, color, card));
     row->addLayout(texts);
     row->addStretch();
     return card;
