@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -124,6 +125,7 @@ void AyarlarDialog::setup_ui() {
     tabs->addTab(create_security_tab(), QStringLiteral("🔒 Güvenlik"));
     tabs->addTab(create_smtp_tab(), QStringLiteral("📧 E-posta (SMTP)"));
     tabs->addTab(create_backup_tab(), QStringLiteral("💾 Yedekleme"));
+    tabs->addTab(create_company_tab(), QStringLiteral("🏢 Firma"));
     layout->addWidget(tabs);
 
     auto* buttons = new QHBoxLayout;
@@ -170,6 +172,41 @@ QWidget* AyarlarDialog::create_appearance_tab() {
     logo_layout->addLayout(logo_buttons);
     layout->addWidget(logo_group);
 
+    layout->addStretch();
+    return tab;
+}
+
+// The details the wizard asked for, with its rules: a name is required, the rest may stay empty.
+QWidget* AyarlarDialog::create_company_tab() {
+    auto* tab = new QWidget;
+    auto* layout = new QVBoxLayout(tab);
+    auto* group = new QGroupBox(QStringLiteral("Firma Bilgileri"));
+    QFormLayout* form = form_layout(group);
+    const auto line = [](const QString& object_name, const QString& placeholder) {
+        auto* input = new QLineEdit;
+        input->setObjectName(object_name);
+        input->setPlaceholderText(placeholder);
+        return input;
+    };
+    firma_adi_input_ = line(QStringLiteral("firma_adi_input"), QStringLiteral("Örn: ABC Ticaret Ltd. Şti."));
+    form->addRow(bold_label(QStringLiteral("Firma Adı *"), firma_adi_input_), firma_adi_input_);
+    yetkili_input_ = line(QStringLiteral("yetkili_input"), QStringLiteral("Örn: Ahmet Yılmaz"));
+    form->addRow(bold_label(QStringLiteral("Yetkili Kişi"), yetkili_input_), yetkili_input_);
+    telefon_input_ = line(QStringLiteral("telefon_input"), QStringLiteral("Örn: 0555 123 45 67"));
+    form->addRow(bold_label(QStringLiteral("Telefon"), telefon_input_), telefon_input_);
+    adres_input_ = new QPlainTextEdit;
+    adres_input_->setObjectName(QStringLiteral("adres_input"));
+    adres_input_->setPlaceholderText(QStringLiteral("Firma adresi"));
+    adres_input_->setMaximumHeight(100);
+    adres_input_->setTabChangesFocus(true);
+    form->addRow(bold_label(QStringLiteral("Adres"), adres_input_), adres_input_);
+    layout->addWidget(group);
+    auto* hint = new QLabel(QStringLiteral("💡 <i>Bu bilgiler ana pencerenin başlığında, ekstrelerde ve dışa "
+                                           "aktarılan dosyalarda kullanılır.</i>"));
+    hint->setTextFormat(Qt::RichText);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: #6c757d; padding: 8px;"));
+    layout->addWidget(hint);
     layout->addStretch();
     return tab;
 }
@@ -364,6 +401,13 @@ QWidget* AyarlarDialog::create_backup_tab() {
 
 void AyarlarDialog::load_settings() {
     tema_combo->setCurrentIndex(settings::get(settings_, settings::kDarkMode) ? 1 : 0);
+    const auto column = [this](const char* name) {
+        return firma ? firma->value(QString::fromLatin1(name)).toString() : QString();
+    };
+    firma_adi_input_->setText(column("firma_adi"));
+    yetkili_input_->setText(column("yetkili"));
+    telefon_input_->setText(column("telefon"));
+    adres_input_->setPlainText(column("adres"));
 
     logo_preview->setProperty(kPendingLogo, QVariant());
     logo_preview->clear();
