@@ -64,7 +64,10 @@ const char* const kDropOwnObjects = "DROP TRIGGER IF EXISTS trg_hareketler_topla
                                     "DROP TRIGGER IF EXISTS trg_hareketler_tutar_ekle;"
                                     "DROP TRIGGER IF EXISTS trg_hareketler_tutar_guncelle;"
                                     "DROP VIEW IF EXISTS cari_toplam_hesabi;"
-                                    "DROP TABLE IF EXISTS cari_toplamlari;";
+                                    "DROP VIEW IF EXISTS gunluk_toplam_hesabi;"
+                                    "DROP VIEW IF EXISTS hareket_paylari;"
+                                    "DROP TABLE IF EXISTS cari_toplamlari;"
+                                    "DROP TABLE IF EXISTS gunluk_toplamlar;";
 
 const char* const kArchiveTable = R"(
 CREATE TABLE IF NOT EXISTS hareketler_arsiv (
@@ -82,7 +85,16 @@ CREATE INDEX IF NOT EXISTS idx_hareketler_arsiv_cari_donem ON hareketler_arsiv (
 )";
 
 const char* const kRebuildTotals = "DELETE FROM cari_toplamlari;"
-                                   "INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi;";
+                                   "INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi;"
+                                   "DELETE FROM gunluk_toplamlar;"
+                                   "INSERT INTO gunluk_toplamlar SELECT * FROM gunluk_toplam_hesabi;";
+
+// A kept table of this version's shape holds the column named beside it. A ledger whose kept figures
+// lack one (written before they existed, or in an older shape) gets them made afresh.
+const QList<QPair<QString, QString>> kKeptTables = {
+    {QStringLiteral("cari_toplamlari"), QStringLiteral("firma_id")},
+    {QStringLiteral("gunluk_toplamlar"), QStringLiteral("hacim_kesir")},
+};
 
 QString damage_message(const QString& damage, const QString& path) {
     const QString backups = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("backups"));
@@ -275,9 +287,12 @@ void DatabaseManager::check_ledger(const QString& path, bool sound_now) {
 }
 
 bool DatabaseManager::apply_schema(const QString& path) {
-    const bool had_totals =
-        !run_query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'cari_toplamlari'"), {})
-             .isEmpty();
+    bool had_totals = true;
+    for (const auto& [table, column] : kKeptTables) {
+        had_totals =
+            had_totals &&
+            !run_query(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"), {table, column}).isEmpty();
+    }
     const auto schema_version = [this] {
         return run_query(QStringLiteral("PRAGMA schema_version"), {}).first().first().toLongLong();
     };
@@ -286,8 +301,9 @@ bool DatabaseManager::apply_schema(const QString& path) {
         const qint64 before = schema_version();
         // A ledger written before the totals existed gets them filled once from its transactions, in the
         // same transaction, so a failed fill leaves no empty totals table behind to be trusted next time.
-        run_script(read_schema() + QString::fromUtf8(kArchiveTable) +
-                   (had_totals ? QString() : QString::fromUtf8(kRebuildTotals)));
+        // Kept figures of an older shape go with the triggers and views that fed them.
+        run_script((had_totals ? QString() : QString::fromUtf8(kDropOwnObjects)) + read_schema() +
+                   QString::fromUtf8(kArchiveTable) + (had_totals ? QString() : QString::fromUtf8(kRebuildTotals)));
         // A file that had to change (a new or an older ledger) is checked before the change is kept.
         bool checked = false;
         if (schema_version() != before) {
@@ -305,6 +321,6 @@ bool DatabaseManager::apply_schema(const QString& path) {
     }
 }
 
-void DatabaseManager::rebuild_account_totals() {
+void DatabaseManager::rebuild_kept_figures() {
     run_script(QString::fromUtf8(kRebuildTotals));
 }
