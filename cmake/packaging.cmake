@@ -21,10 +21,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # of the login and wizard, and Qt's own texts in Turkish.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, qt6-translations-l10n")
-# The two libraries the program opens itself when first needed.
-foreach(package IN ITEMS ${VERESIYE_CURL_PACKAGE} ${VERESIYE_XLSXWRITER_PACKAGE})
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${package}")
-endforeach()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, gnome-keyring | libkf5wallet-bin")
 
 include(CPack)

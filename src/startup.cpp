@@ -1,7 +1,6 @@
 #include "startup.h"
 
 #include "database/db_manager.h"
-#include "database/settings_keys.h"
 #include "ui/accessibility.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"
@@ -11,6 +10,7 @@
 #include "utils/auto_backup.h"
 #include "utils/backup_manager.h"
 #include "utils/security.h"
+#include "utils/settings.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -32,7 +32,7 @@ void install_qt_translation() {
 
 // Ledgers set up before the recovery phrase became a setting get the phrase they always had, once.
 void store_missing_recovery_phrase(DatabaseManager& db) {
-    if (db.ayar_getir(settings_key::kRecoveryPhrase)) {
+    if (settings::stored(db, settings::kRecoveryPhrase)) {
         return;
     }
     const std::optional<RowMap> firma = db.firma_getir();
@@ -40,7 +40,7 @@ void store_missing_recovery_phrase(DatabaseManager& db) {
     if (firma) {
         firma_id = firma->value(QStringLiteral("id")).toLongLong();
     }
-    db.ayar_kaydet(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
+    settings::set(db, settings::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
 }
 
 // A backup that could not be taken is said once; the start goes on either way.
@@ -104,9 +104,14 @@ int run_startup() {
             }
         }
         store_missing_recovery_phrase(db);
+        // Before any backup is taken: a password an earlier version kept in the ledger must not reach one.
+        if (const auto [moved, message] = settings::move_clear_text_password(db); !moved) {
+            prompts::warning(nullptr, QStringLiteral("Uyarı"),
+                             QStringLiteral("SMTP şifresi veritabanından parola deposuna taşınamadı:\n") + message);
+        }
 
         // The look goes first: widgets made under the sheet are polished once, not again when it arrives.
-        apply_theme(db.ayar_getir(settings_key::kDarkMode) == settings_value::kOn);
+        apply_theme(settings::get(db, settings::kDarkMode));
         LoginDialog login;
         const int result = login.exec();
         damage.raise_if_damaged();

@@ -75,13 +75,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "2.0.0" ] || fail "package version $(field Version)"
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
 [ -n "$(field Description)" ] || fail "no description"
-# Computed from the binary, not written by hand; libcurl and libxlsxwriter are opened by the program itself
-# when first needed, so their packages are named from the files that would be opened.
+# Computed from the binary by dpkg-shlibdeps, not written by hand: every library the program links is there,
+# each with the lowest version whose symbols it uses.
 depends=$(field Depends)
-owner_of() { dpkg-query -S "$(readlink -f "$1")" | cut -d: -f1; }
-for library in libqt6widgets6 libsqlite3-0 libc6 "$(owner_of /usr/lib/*/libcurl.so.4)" \
-    "$(owner_of "$(ls /usr/lib/*/libxlsxwriter.so.[0-9]* | head -n 1)")"; do
-    echo "$depends" | grep -Eq "(^|, )$library( |,|$)" || fail "Depends lacks $library: $depends"
+for library in libqt6widgets6 libsqlite3-0 libc6 libcurl4 "libxlsxwriter[0-9]+"; do
+    echo "$depends" | grep -Eq "(^|, )$library \\(>= [^)]+\\)" || fail "Depends lacks a bounded $library: $depends"
 done
 
 root="$work/root"

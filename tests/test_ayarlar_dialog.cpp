@@ -1,6 +1,7 @@
 // The settings dialog, driven in-process with scripted prompts, on a real ledger, a real Secret Service
 // (run through support/session_bus.sh keyring) and a real SMTP server.
 #include "database/db_manager.h"
+#include "support/buttons.h"
 #include "support/modal.h"
 #include "support/scripted_prompts.h"
 #include "support/smtp_fixture.h"
@@ -10,6 +11,7 @@
 #include "ui/styles.h"
 #include "utils/backup_manager.h"
 #include "utils/security.h"
+#include "utils/settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,16 +40,6 @@ qint64 set_up_ledger(const QString& logo = QString()) {
     db.ayar_kaydet(QStringLiteral("master_password"), hash_password(kPassword), firma);
     db.ayar_kaydet(QStringLiteral("recovery_phrase"), kPhrase, firma);
     return firma;
-}
-
-QPushButton* button(QWidget* window, const QString& text) {
-    for (QPushButton* push : window->findChildren<QPushButton*>()) {
-        if (push->text() == text) {
-            return push;
-        }
-    }
-    QTest::qFail(qPrintable(QStringLiteral("no button ") + text), __FILE__, __LINE__);
-    return nullptr;
 }
 
 template <typename T> T* child(QWidget* window, const char* name) {
@@ -196,13 +188,13 @@ private slots:
 
         // The next showing reads it back from the keyring.
         AyarlarDialog again;
-        QCOMPARE(child<QLineEdit>(&again, "smtp_password_input")->text(), secret);
+        QTRY_COMPARE(child<QLineEdit>(&again, "smtp_password_input")->text(), secret);
         DatabaseManager::close();
         QFile file(home.db_path());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains(secret.toUtf8()));
 
-        DatabaseManager::instance().ayar_kaydet(QStringLiteral("smtp_password"), QString(), 1);
+        QVERIFY(settings::set_smtp_password(DatabaseManager::instance(), QString()).first);
         QVERIFY(!keyring_entry());
     }
 

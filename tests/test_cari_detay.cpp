@@ -1,5 +1,6 @@
 #include "database/db_manager.h"
 #include "support/account_fixture.h"
+#include "support/buttons.h"
 #include "support/modal.h"
 #include "ui/cari_detay.h"
 #include "ui/hareket_dialog.h"
@@ -52,15 +53,6 @@ QList<qint64> shown_ids(QWidget& w) {
         ids << model->data(model->index(row, 4)).toLongLong();
     }
     return ids;
-}
-
-QPushButton* button(QWidget& w, const QString& text) {
-    for (auto* b : w.findChildren<QPushButton*>()) {
-        if (b->text() == text) {
-            return b;
-        }
-    }
-    return nullptr;
 }
 
 // Acts on the context menu once it pops up (QMenu::exec runs its own loop).

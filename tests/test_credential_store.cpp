@@ -4,6 +4,7 @@
 #include "database/db_manager.h"
 #include "support/temp_home.h"
 #include "utils/credential_store.h"
+#include "utils/settings.h"
 
 #include <QFile>
 #include <QProcess>
@@ -57,9 +58,25 @@ int mode_bits(const QString& path) {
     return int(info.st_mode & 07777);
 }
 
+// The SMTP password as the settings read it: empty text when none is stored.
+std::optional<QString> password_of(DatabaseManager& db) {
+    const CredentialRead read = settings::smtp_password(db);
+    if (read.unreadable()) {
+        return std::nullopt;
+    }
+    return read.secret;
+}
+
+void store_password(DatabaseManager& db, const QString& secret) {
+    const auto [stored, message] = settings::set_smtp_password(db, secret);
+    QVERIFY2(stored, qPrintable(message));
+}
+
 class RefusingStore final : public CredentialStore {
 public:
-    std::optional<QString> read(const QString&) override { return std::nullopt; }
+    CredentialRead fetch(const QString&) override {
+        return {CredentialRead::State::Unreadable, {}, QStringLiteral("Parola deposu erişime izin vermedi")};
+    }
     std::pair<bool, QString> write(const QString&, const QString&) override {
         return {false, QStringLiteral("Parola deposu erişime izin vermedi")};
     }
@@ -101,11 +118,11 @@ private slots:
         const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
         const QString secret = QStringLiteral("Gizli-Şifre-7391");
         db.ayar_kaydet(QStringLiteral("smtp_server"), QStringLiteral("smtp.example.com"), firma);
-        db.ayar_kaydet(kAccount, secret, firma);
+        store_password(db, secret);
 
-        QCOMPARE(password_row(db), QVariant(QString()));
-        QCOMPARE(db.ayar_getir(kAccount), std::optional<QString>(secret));
-        QCOMPARE(db.tum_ayarlari_getir().value(kAccount), secret);
+        QVERIFY(password_row(db).toString().isEmpty());
+        QCOMPARE(password_of(db), std::optional<QString>(secret));
+        QVERIFY(!db.tum_ayarlari_getir().contains(kAccount));
         QCOMPARE(keyring_entry(), std::optional<QString>(secret));
         DatabaseManager::close();
         verify_absent(home.db_path(), secret);
@@ -113,26 +130,30 @@ private slots:
 
         // An empty password removes the entry; the row stays empty text.
         auto& again = DatabaseManager::instance();
-        again.ayar_kaydet(kAccount, QString(), firma);
+        store_password(again, QString());
         QVERIFY(!keyring_entry());
-        QCOMPARE(again.ayar_getir(kAccount), std::optional<QString>(QString()));
+        QCOMPARE(password_of(again), std::optional<QString>(QString()));
+        // The table refuses a password outright.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, again.ayar_kaydet(kAccount, secret, firma));
     }
 
-    // A ledger written by an earlier version keeps the password in the row: it is used until the next
-    // save, which moves it out and leaves no trace of it in the file.
-    void clear_text_row_is_read_then_cleared() {
+    // A ledger written by an earlier version keeps the password in the row: it is moved into the keyring
+    // and leaves no trace of it in the file; a later save of a new one leaves none either.
+    void clear_text_row_is_moved_then_cleared() {
         TempHome home;
         auto& db = DatabaseManager::instance();
         const QString old_secret = QStringLiteral("EskiParola-5521");
         db.execute_update(QStringLiteral("INSERT INTO ayarlar (anahtar, deger) VALUES ('smtp_server', 'smtp.x.com')"));
         db.execute_update(QStringLiteral("INSERT INTO ayarlar (anahtar, deger) VALUES (?, ?)"), {kAccount, old_secret});
-        QCOMPARE(db.ayar_getir(kAccount), std::optional<QString>(old_secret));
-        QCOMPARE(db.tum_ayarlari_getir().value(kAccount), old_secret);
+        QVERIFY(settings::move_clear_text_password(db).first);
+        QCOMPARE(password_row(db), QVariant(QString()));
+        QCOMPARE(password_of(db), std::optional<QString>(old_secret));
+        QCOMPARE(keyring_entry(), std::optional<QString>(old_secret));
 
         const QString secret = QStringLiteral("YeniParola-8810");
-        db.ayar_kaydet(kAccount, secret, 1);
+        store_password(db, secret);
         QCOMPARE(password_row(db), QVariant(QString()));
-        QCOMPARE(db.ayar_getir(kAccount), std::optional<QString>(secret));
+        QCOMPARE(password_of(db), std::optional<QString>(secret));
         DatabaseManager::close();
         verify_absent(home.db_path(), old_secret);
         verify_absent(home.db_path(), secret);
@@ -160,15 +181,12 @@ private slots:
         auto& db = DatabaseManager::instance();
         db.execute_update(QStringLiteral("INSERT INTO ayarlar (anahtar, deger) VALUES (?, 'eski')"), {kAccount});
         db.set_credential_store(std::make_shared<RefusingStore>());
-        try {
-            db.ayar_kaydet(kAccount, QStringLiteral("yeni"), 1);
-            QFAIL("a refused write was reported as stored");
-        } catch (const DatabaseError& failure) {
-            QCOMPARE(failure.message(), QStringLiteral("Güncelleme hatası: Parola deposu erişime izin vermedi"));
-        }
+        const auto [stored, message] = settings::set_smtp_password(db, QStringLiteral("yeni"));
+        QVERIFY2(!stored, "a refused write was reported as stored");
+        QCOMPARE(message, QStringLiteral("Parola deposu erişime izin vermedi"));
+        // Nor can the row's old password be moved there: it stays until it can.
+        QVERIFY(!settings::move_clear_text_password(db).first);
         QCOMPARE(password_row(db), QVariant(QStringLiteral("eski")));
-        // A store that cannot be read counts as no entry: the row is used.
-        QCOMPARE(db.ayar_getir(kAccount), std::optional<QString>(QStringLiteral("eski")));
         // Other keys never reach the store.
         db.ayar_kaydet(QStringLiteral("smtp_user"), QStringLiteral("kullanici"), 1);
         QCOMPARE(db.ayar_getir(QStringLiteral("smtp_user")), std::optional<QString>(QStringLiteral("kullanici")));
@@ -183,21 +201,21 @@ private slots:
         TempHome home;
         auto& db = DatabaseManager::instance();
         const QString secret = QStringLiteral("Dosya-Şifresi-404");
-        db.ayar_kaydet(kAccount, secret, 1);
+        store_password(db, secret);
         const QString path = QDir(home.data_folder()).filePath(QStringLiteral("credentials.json"));
         QVERIFY(QFile::exists(path));
         QCOMPARE(mode_bits(path), 0600);
-        QCOMPARE(db.ayar_getir(kAccount), std::optional<QString>(secret));
-        QCOMPARE(password_row(db), QVariant(QString()));
+        QCOMPARE(password_of(db), std::optional<QString>(secret));
+        QVERIFY(password_row(db).toString().isEmpty());
 
-        db.ayar_kaydet(kAccount, QStringLiteral("ikinci"), 1);
+        store_password(db, QStringLiteral("ikinci"));
         QCOMPARE(mode_bits(path), 0600);
         DatabaseManager::close();
         verify_absent(home.db_path(), secret);
-        QCOMPARE(DatabaseManager::instance().tum_ayarlari_getir().value(kAccount), QStringLiteral("ikinci"));
+        QCOMPARE(password_of(DatabaseManager::instance()), std::optional<QString>(QStringLiteral("ikinci")));
 
-        DatabaseManager::instance().ayar_kaydet(kAccount, QString(), 1);
-        QCOMPARE(DatabaseManager::instance().ayar_getir(kAccount), std::optional<QString>(QString()));
+        store_password(DatabaseManager::instance(), QString());
+        QCOMPARE(password_of(DatabaseManager::instance()), std::optional<QString>(QString()));
         QVERIFY(!file_bytes(path).contains("ikinci"));
     }
 
@@ -223,13 +241,13 @@ private slots:
         auto& db = DatabaseManager::instance();
         auto store = std::make_shared<SystemCredentialStore>(home.data_folder(), 300ms);
         db.set_credential_store(store);
-        db.ayar_kaydet(kAccount, QStringLiteral("beklemeyen"), 1);
+        store_password(db, QStringLiteral("beklemeyen"));
         QVERIFY(QFile::exists(store->fallback_path()));
-        QCOMPARE(db.ayar_getir(kAccount), std::optional<QString>(QStringLiteral("beklemeyen")));
+        QCOMPARE(password_of(db), std::optional<QString>(QStringLiteral("beklemeyen")));
         // The unanswered job still waits: later calls go to the file at once.
-        db.ayar_kaydet(kAccount, QStringLiteral("ikinci"), 1);
-        QCOMPARE(db.tum_ayarlari_getir().value(kAccount), QStringLiteral("ikinci"));
-        QCOMPARE(password_row(db), QVariant(QString()));
+        store_password(db, QStringLiteral("ikinci"));
+        QCOMPARE(password_of(db), std::optional<QString>(QStringLiteral("ikinci")));
+        QVERIFY(password_row(db).toString().isEmpty());
 
         // A fresh store asks the silent service again, and gives up again.
         QVERIFY(!SystemCredentialStore(QDir(home.path()).filePath(QStringLiteral("bos")), 300ms).read(kAccount));

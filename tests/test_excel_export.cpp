@@ -1,4 +1,5 @@
 #include "database/db_manager.h"
+#include "support/buttons.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/cari_detay.h"
@@ -90,15 +91,6 @@ QVariantMap account(const QVariant& kod, const QVariant& unvan, const QVariant& 
             {QStringLiteral("yetkili"), yetkili},    {QStringLiteral("telefon"), telefon},
             {QStringLiteral("email"), email},        {QStringLiteral("bakiye"), bakiye},
             {QStringLiteral("son_islem"), son_islem}};
-}
-
-QPushButton* button_with_text(QWidget& window, const QString& label) {
-    for (QPushButton* button : window.findChildren<QPushButton*>()) {
-        if (button->text() == label) {
-            return button;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -445,7 +437,7 @@ void ExcelExportTest::detail_window_exports_transactions() {
 
     CariDetayDialog dialog(cari);
     // The button closes the commands row, after the statement buttons.
-    QPushButton* excel = button_with_text(dialog, QStringLiteral("📊 Excel"));
+    QPushButton* excel = button(dialog, QStringLiteral("📊 Excel"));
     QVERIFY(excel);
     QCOMPARE(excel->objectName(), QStringLiteral("secondaryButton"));
     auto* row = qobject_cast<QHBoxLayout*>(dialog.layout()->itemAt(2)->layout());

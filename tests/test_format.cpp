@@ -70,6 +70,38 @@ private slots:
         }
     }
 
+    // Sums of amounts are judged in cents: under half a kuruş is zero, and zero is never negative.
+    void cents_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("cents");
+        QTest::newRow("settled by float sums") << (0.1 + 0.2) - 0.3 << 0.0;
+        QTest::newRow("a hair below zero") << -0.004 << 0.0;
+        QTest::newRow("half a kurus") << 0.005 << 0.01;
+        QTest::newRow("negative") << -2.5 << -2.5;
+        QTest::newRow("four decimals") << 1234.5678 << 1234.57;
+        QTest::newRow("large") << 9876543210.004 << 9876543210.0;
+    }
+    void cents() {
+        QFETCH(double, value);
+        QFETCH(double, cents);
+        QCOMPARE(format::in_cents(value), cents);
+        QVERIFY(!std::signbit(format::in_cents(value)) || cents < 0);
+    }
+
+    // Every date form the program writes, and the backup stamp read back.
+    void date_forms() {
+        const QDateTime moment(QDate(2024, 3, 5), QTime(14, 7, 9));
+        QCOMPARE(format::stored_date(moment.date()), QStringLiteral("2024-03-05"));
+        QCOMPARE(format::shown_date(moment.date()), QStringLiteral("05.03.2024"));
+        QCOMPARE(moment.date().toString(format::shown_date_pattern()), QStringLiteral("05.03.2024"));
+        QCOMPARE(format::shown_time(moment), QStringLiteral("05.03.2024 14:07"));
+        QCOMPARE(format::file_day(moment.date()), QStringLiteral("20240305"));
+        QCOMPARE(format::file_stamp(moment), QStringLiteral("20240305_140709"));
+        QCOMPARE(format::parse_file_stamp(format::file_stamp(moment)), moment);
+        QVERIFY(!format::parse_file_stamp(QStringLiteral("20241305_140709")).isValid());
+        QVERIFY(!format::parse_file_stamp(QStringLiteral("2024-03-05")).isValid());
+    }
+
     void kinds() {
         QCOMPARE(format::kind_name(kind::kBorc), QStringLiteral("Borç"));
         QCOMPARE(format::kind_name(kind::kTahsilat), QStringLiteral("Tahsilat"));

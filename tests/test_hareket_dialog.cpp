@@ -1,5 +1,6 @@
 #include "database/db_manager.h"
 #include "support/account_fixture.h"
+#include "support/buttons.h"
 #include "ui/hareket_dialog.h"
 
 #include <QComboBox>
@@ -27,15 +28,6 @@ QDoubleSpinBox* tutar(QDialog& d) {
 }
 QPlainTextEdit* aciklama(QDialog& d) {
     return d.findChild<QPlainTextEdit*>(QStringLiteral("aciklama_input"));
-}
-
-QPushButton* button(QDialog& d, const QString& text) {
-    for (auto* b : d.findChildren<QPushButton*>()) {
-        if (b->text() == text) {
-            return b;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace

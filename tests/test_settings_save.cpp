@@ -27,8 +27,11 @@ const QString kPhrase = QStringLiteral("kurtar-123");
 class MemoryStore final : public CredentialStore {
 public:
     explicit MemoryStore(bool refuse = false) : refuse_(refuse) {}
-    std::optional<QString> read(const QString& account) override {
-        return entries_.contains(account) ? std::optional<QString>(entries_.value(account)) : std::nullopt;
+    CredentialRead fetch(const QString& account) override {
+        if (!entries_.contains(account)) {
+            return {};
+        }
+        return {CredentialRead::State::Found, entries_.value(account), {}};
     }
     std::pair<bool, QString> write(const QString& account, const QString& secret) override {
         if (refuse_) {

@@ -1,4 +1,5 @@
 #include "database/db_manager.h"
+#include "support/buttons.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/setup_wizard.h"
@@ -39,22 +40,8 @@ struct Wizard {
         QTest::qFail(qPrintable(QStringLiteral("no field ") + accessible_name), __FILE__, __LINE__);
         return nullptr;
     }
-    QPushButton* button(const QString& text) const {
-        for (QPushButton* candidate : dialog.findChildren<QPushButton*>()) {
-            if (candidate->text() == text) {
-                return candidate;
-            }
-        }
-        return nullptr;
-    }
-    QPushButton* next_button() const {
-        for (QPushButton* candidate : dialog.findChildren<QPushButton*>()) {
-            if (candidate->isDefault()) {
-                return candidate;
-            }
-        }
-        return nullptr;
-    }
+    QPushButton* button(const QString& text) const { return ::button(dialog, text); }
+    QPushButton* next_button() const { return default_button(&dialog); }
     int page() const { return dialog.findChild<QStackedWidget*>()->currentIndex(); }
     int progress() const { return dialog.findChild<QProgressBar*>()->value(); }
     QString title() const { return dialog.findChild<QLabel*>(QStringLiteral("titleLabel"))->text(); }

@@ -1,5 +1,6 @@
 #include "database/db_manager.h"
 #include "startup.h"
+#include "support/buttons.h"
 #include "support/modal.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
@@ -109,15 +110,6 @@ template <typename T> T* by_name(QWidget* window, const QString& accessible_name
     return nullptr;
 }
 
-QPushButton* default_button(QWidget* window) {
-    for (QPushButton* button : window->findChildren<QPushButton*>()) {
-        if (button->isDefault()) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
 // Logs in on the login dialog with the given text.
 void log_in(QWidget* dialog, const QString& text) {
     dialog->findChild<QLineEdit*>()->setText(text);
@@ -192,11 +184,7 @@ private slots:
             next->click();
             by_name<QLineEdit>(wizard, QStringLiteral("Firma Adı"))->setText(QStringLiteral("Demo Ticaret"));
             next->click();
-            for (QPushButton* button : wizard->findChildren<QPushButton*>()) {
-                if (button->text() == QStringLiteral("Logo Yükle")) {
-                    button->click();
-                }
-            }
+            button(wizard, QStringLiteral("Logo Yükle"))->click();
             next->click();
             by_name<QLineEdit>(wizard, QStringLiteral("Şifre"))->setText(kPassword);
             by_name<QLineEdit>(wizard, QStringLiteral("Şifre Tekrar"))->setText(kPassword);

@@ -1,9 +1,11 @@
 #include "database/db_manager.h"
 #include "support/account_fixture.h"
+#include "support/buttons.h"
 #include "support/modal.h"
 #include "support/smtp_fixture.h"
 #include "ui/cari_detay.h"
 #include "ui/email_dialog.h"
+#include "utils/settings.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -34,15 +36,6 @@ struct Fixture : AccountFixture {
         db.hareket_ekle(cari, tarih, kind, tutar, aciklama.isEmpty() ? QVariant() : QVariant(aciklama));
     }
 };
-
-QPushButton* button(QWidget& w, const QString& text) {
-    for (auto* b : w.findChildren<QPushButton*>()) {
-        if (b->text() == text) {
-            return b;
-        }
-    }
-    return nullptr;
-}
 
 // Answers the scope dialog the next command opens: picks a choice (and a range), then OK or Cancel.
 void answer_scope(const QString& choice, bool accept = true, QDate from = {}, QDate to = {}) {
@@ -124,7 +117,7 @@ void TestStatementWindow::use_server(Fixture& f, const SmtpTestServer& server, c
     f.db.ayar_kaydet(QStringLiteral("smtp_server"), server.host());
     f.db.ayar_kaydet(QStringLiteral("smtp_port"), QString::number(server.port()));
     f.db.ayar_kaydet(QStringLiteral("smtp_user"), server.user());
-    f.db.ayar_kaydet(QStringLiteral("smtp_password"), password);
+    QVERIFY(settings::set_smtp_password(f.db, password).first);
 }
 
 void TestStatementWindow::buttons_follow_the_stretch() {

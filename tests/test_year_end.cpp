@@ -104,7 +104,9 @@ private slots:
         MainWindow window;
         ScriptedPrompts prompts;
         prompts.answer_button(confirm ? QMessageBox::Yes : QMessageBox::No);
-        prompts.answer_cancel();
+        if (confirm) {
+            prompts.answer_cancel();
+        }
 
         window.yil_devri_baslat();
 

@@ -94,9 +94,14 @@ public:
     QMap<QString, QString> tum_ayarlari_getir();
     bool kurulum_tamamlandi_mi();
     void kurulum_tamamla();
-    // Where smtp_password is kept instead of the ledger file. Until one is handed in, the platform's
-    // store, with a private file in the data folder where it does not answer.
+    // Empties a setting's row so that its old text leaves no bytes in the file (for a secret an earlier
+    // version kept there).
+    void ayar_guvenli_temizle(const QString& anahtar);
+    // The folder of the ledger this connection has open.
+    QString ledger_folder();
+    // Where the settings keep secrets for this ledger (utils/settings hands the default one in).
     void set_credential_store(std::shared_ptr<CredentialStore> store);
+    std::shared_ptr<CredentialStore> credential_store() const { return credential_store_; }
 
     // Statistics over the company's current-period transactions
     RowMap toplam_istatistikler(std::optional<qint64> firma_id);
@@ -138,7 +143,6 @@ private:
                        const QString& missing);
     // Throws when the last statement changed no row (it was deleted or archived meanwhile).
     void require_change(const QString& missing);
-    CredentialStore& credential_store();
 
     sqlite::Connection connection_;
     int transaction_depth_ = 0;

@@ -18,9 +18,7 @@ inline const QString kQueryPrefix = QStringLiteral("Sorgu hatası: ");
 inline const QString kUpdatePrefix = QStringLiteral("Güncelleme hatası: ");
 inline const QString kCarryOverPrefix = QStringLiteral("Devir işlemi hatası: ");
 
-// Long enough for another program that opens the ledger for a moment (a backup tool), short
-// enough that the operator never waits on a frozen window.
-constexpr int kBusyTimeoutMs = 5000;
+using sqlite::kBusyTimeoutMs;
 
 // Constant statements: names read out of a file never become SQL.
 inline const char* const kDropTotalsTriggers = "DROP TRIGGER IF EXISTS trg_hareketler_toplam_ekle;"

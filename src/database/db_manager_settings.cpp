@@ -2,7 +2,6 @@
 #include "database/db_manager_internal.h"
 
 #include "database/settings_keys.h"
-#include "utils/credential_store.h"
 
 #include <QFileInfo>
 
@@ -42,50 +41,41 @@ void DatabaseManager::set_credential_store(std::shared_ptr<CredentialStore> stor
     credential_store_ = std::move(store);
 }
 
-CredentialStore& DatabaseManager::credential_store() {
-    if (!credential_store_) {
-        // Beside the ledger this connection has open.
-        QString folder = data_folder();
-        for (const RowMap& row : execute_query(QStringLiteral("PRAGMA database_list"))) {
-            const QString file = row.value(QStringLiteral("file")).toString();
-            if (row.value(QStringLiteral("name")).toString() == QStringLiteral("main") && !file.isEmpty()) {
-                folder = QFileInfo(file).absolutePath();
-            }
+QString DatabaseManager::ledger_folder() {
+    QString folder = data_folder();
+    for (const RowMap& row : execute_query(QStringLiteral("PRAGMA database_list"))) {
+        const QString file = row.value(QStringLiteral("file")).toString();
+        if (row.value(QStringLiteral("name")).toString() == QStringLiteral("main") && !file.isEmpty()) {
+            folder = QFileInfo(file).absolutePath();
         }
-        credential_store_ = std::make_shared<SystemCredentialStore>(folder);
     }
-    return *credential_store_;
+    return folder;
 }
 
-// smtp_password goes to the credential store; its row only ever holds empty text (or a password an
-// earlier version left there, read until the next save).
+// Secrets never reach the table: smtp_password lives in the settings' credential store, and its row only
+// ever holds empty text (or a password an earlier version left there, until it is moved out).
 void DatabaseManager::ayar_kaydet(const QString& anahtar, const QString& deger, std::optional<qint64> firma_id) {
-    const bool secret = anahtar == settings_key::kSmtpPassword;
-    if (secret) {
-        const auto [stored, message] = credential_store().write(anahtar, deger);
-        if (!stored) {
-            throw DatabaseError(kUpdatePrefix + message);
-        }
+    if (anahtar == settings_key::kSmtpPassword && !deger.isEmpty()) {
+        throw DatabaseError(kUpdatePrefix + QStringLiteral("SMTP şifresi veritabanına yazılmaz."));
     }
-    const QString row_value = secret ? QString() : deger;
     const bool exists = !execute_query(QStringLiteral("SELECT id FROM ayarlar WHERE anahtar = ?"), {anahtar}).isEmpty();
     if (exists) {
         // A password an earlier version kept in the row must not linger in the page's free space.
-        const SecureDelete wipe(secret ? &connection_ : nullptr);
+        const SecureDelete wipe(anahtar == settings_key::kSmtpPassword ? &connection_ : nullptr);
         execute_update(QStringLiteral("UPDATE ayarlar SET deger = ?, firma_id = ? WHERE anahtar = ?"),
-                       {row_value, optional_id(firma_id), anahtar});
+                       {deger, optional_id(firma_id), anahtar});
     } else {
         execute_update(QStringLiteral("INSERT INTO ayarlar (anahtar, deger, firma_id) VALUES (?, ?, ?)"),
-                       {anahtar, row_value, optional_id(firma_id)});
+                       {anahtar, deger, optional_id(firma_id)});
     }
 }
 
+void DatabaseManager::ayar_guvenli_temizle(const QString& anahtar) {
+    const SecureDelete wipe(&connection_);
+    execute_update(QStringLiteral("UPDATE ayarlar SET deger = '' WHERE anahtar = ?"), {anahtar});
+}
+
 std::optional<QString> DatabaseManager::ayar_getir(const QString& anahtar) {
-    if (anahtar == settings_key::kSmtpPassword) {
-        if (std::optional<QString> stored = credential_store().read(anahtar)) {
-            return stored;
-        }
-    }
     const RowList rows =
         execute_query(QStringLiteral("SELECT deger FROM ayarlar WHERE anahtar = ? ORDER BY id LIMIT 1"), {anahtar});
     if (rows.isEmpty()) {
@@ -98,9 +88,6 @@ QMap<QString, QString> DatabaseManager::tum_ayarlari_getir() {
     QMap<QString, QString> settings;
     for (const RowMap& row : execute_query(QStringLiteral("SELECT anahtar, deger FROM ayarlar ORDER BY id"), {})) {
         settings.insert(row.value(QStringLiteral("anahtar")).toString(), row.value(QStringLiteral("deger")).toString());
-    }
-    if (std::optional<QString> stored = credential_store().read(settings_key::kSmtpPassword)) {
-        settings.insert(settings_key::kSmtpPassword, *stored);
     }
     return settings;
 }

@@ -20,6 +20,10 @@ using RowList = QList<QVariantMap>;
 // The one place that speaks SQLite's C interface: a connection and its statements, each owning its handle.
 namespace sqlite {
 
+// How long every connection of ours waits for another's lock: long enough for a program that opens the
+// ledger for a moment (a backup tool), short enough that the operator never waits on a frozen window.
+constexpr int kBusyTimeoutMs = 5000;
+
 // A failure with SQLite's (or the file system's) own message; callers add their prefix.
 class Failure final : public std::runtime_error {
 public:

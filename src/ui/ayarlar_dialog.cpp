@@ -1,9 +1,9 @@
 // The settings dialog's windows: the four tabs and how they are filled.
 #include "ui/ayarlar_dialog.h"
 
-#include "database/settings_keys.h"
 #include "utils/backup_manager.h"
 #include "utils/security.h"
+#include "utils/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,7 +62,7 @@ QPushButton* button(const QString& text, const QString& object_name = QString())
 AyarlarDialog::AyarlarDialog(QWidget* parent) : QDialog(parent), db(DatabaseManager::instance()) {
     firma = db.firma_getir();
     settings_ = db.tum_ayarlari_getir();
-    applied_dark_ = settings_.value(settings_key::kDarkMode, settings_value::kOff) == settings_value::kOn;
+    applied_dark_ = settings::get(settings_, settings::kDarkMode);
     setWindowTitle(QStringLiteral("Ayarlar"));
     setModal(true);
     setup_ui();
@@ -222,6 +222,13 @@ QWidget* AyarlarDialog::create_smtp_tab() {
     form->addRow(QStringLiteral("Kullanıcı Adı:"), smtp_user_input);
     smtp_password_input = masked_input(QStringLiteral("smtp_password_input"), QStringLiteral("**********"));
     form->addRow(QStringLiteral("Şifre:"), smtp_password_input);
+    smtp_password_status_ = new QLabel;
+    smtp_password_status_->setObjectName(QStringLiteral("smtp_password_status"));
+    smtp_password_status_->setWordWrap(true);
+    smtp_password_status_->setTextFormat(Qt::PlainText);
+    smtp_password_status_->setStyleSheet(QStringLiteral("color: #dc3545;"));
+    smtp_password_status_->setVisible(false);
+    form->addRow(QString(), smtp_password_status_);
     layout->addWidget(group);
 
     auto* test_row = new QHBoxLayout;
@@ -321,7 +328,7 @@ QWidget* AyarlarDialog::create_backup_tab() {
 }
 
 void AyarlarDialog::load_settings() {
-    tema_combo->setCurrentIndex(settings_.value(settings_key::kDarkMode) == settings_value::kOn ? 1 : 0);
+    tema_combo->setCurrentIndex(settings::get(settings_, settings::kDarkMode) ? 1 : 0);
 
     logo_preview->setProperty(kPendingLogo, QVariant());
     logo_preview->clear();
@@ -334,19 +341,46 @@ void AyarlarDialog::load_settings() {
         logo_preview->setText(QStringLiteral("Logo yüklenmedi"));
     }
 
-    smtp_server_input->setText(settings_.value(settings_key::kSmtpServer));
-    bool numeric = false;
-    const int port = settings_.value(settings_key::kSmtpPort, settings_value::kDefaultSmtpPort).toInt(&numeric);
-    smtp_port_input->setValue(numeric && port >= 1 && port <= 65535 ? port : 587);
-    smtp_user_input->setText(settings_.value(settings_key::kSmtpUser));
-    smtp_password_input->setText(settings_.value(settings_key::kSmtpPassword));
-    auto_backup_checkbox->setChecked(settings_.value(settings_key::kAutoBackup, settings_value::kOn) ==
-                                     settings_value::kOn);
-    const int interval =
-        settings_.value(settings_key::kBackupInterval, settings_value::kDefaultBackupInterval).toInt(&numeric);
-    backup_interval_combo->setCurrentIndex(
-        numeric && interval >= 0 && interval < backup_interval_combo->count() ? interval : 2);
+    smtp_server_input->setText(settings::get(settings_, settings::kSmtpServer));
+    smtp_port_input->setValue(settings::get(settings_, settings::kSmtpPort));
+    smtp_user_input->setText(settings::get(settings_, settings::kSmtpUser));
+    auto_backup_checkbox->setChecked(settings::get(settings_, settings::kAutoBackup));
+    backup_interval_combo->setCurrentIndex(settings::get(settings_, settings::kBackupInterval));
     update_recovery_notice();
+    read_smtp_password();
+}
+
+void AyarlarDialog::read_smtp_password() {
+    loaded_password_.clear();
+    smtp_password_input->clear();
+    smtp_password_input->setPlaceholderText(QStringLiteral("Şifre okunuyor…"));
+    smtp_password_status_->setVisible(false);
+    const quint64 read = ++password_read_;
+    try {
+        settings::smtp_password_async(db, this, [this, read](const CredentialRead& result) {
+            if (read != password_read_) {
+                return;
+            }
+            smtp_password_input->setPlaceholderText(QStringLiteral("**********"));
+            // What the operator typed meanwhile stays.
+            if (result.found() && smtp_password_input->text() == loaded_password_) {
+                loaded_password_ = result.secret;
+                smtp_password_input->setText(result.secret);
+            }
+            if (result.unreadable()) {
+                smtp_password_status_->setText(
+                    QStringLiteral("⚠️ Kayıtlı SMTP şifresi parola deposundan okunamadı: ") + result.reason +
+                    QStringLiteral(".\nAlanı boş bırakırsanız kayıtlı şifre olduğu gibi kalır; yeni bir şifre "
+                                   "yazarsanız o kaydedilir."));
+                smtp_password_status_->setVisible(true);
+            }
+        });
+    } catch (const std::exception& failure) {
+        smtp_password_input->setPlaceholderText(QStringLiteral("**********"));
+        smtp_password_status_->setText(QStringLiteral("⚠️ Kayıtlı SMTP şifresi okunamadı: ") +
+                                       QString::fromUtf8(failure.what()));
+        smtp_password_status_->setVisible(true);
+    }
 }
 
 void AyarlarDialog::show_logo_file(const QString& path) {
@@ -357,7 +391,7 @@ void AyarlarDialog::show_logo_file(const QString& path) {
 }
 
 QString AyarlarDialog::recovery_phrase() const {
-    return settings_.value(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase);
+    return settings::get(settings_, settings::kRecoveryPhrase);
 }
 
 void AyarlarDialog::update_recovery_notice() {

@@ -54,6 +54,8 @@ private:
     QWidget* create_smtp_tab();
     QWidget* create_backup_tab();
 
+    // Reads the SMTP password into its field without holding the window; says in the tab when it cannot.
+    void read_smtp_password();
     void show_logo_file(const QString& path);
     void update_recovery_notice();
     QString recovery_phrase() const;
@@ -74,11 +76,16 @@ private:
     QSpinBox* smtp_port_input = nullptr;
     QLineEdit* smtp_user_input = nullptr;
     QLineEdit* smtp_password_input = nullptr;
+    QLabel* smtp_password_status_ = nullptr;
     QCheckBox* auto_backup_checkbox = nullptr;
     QComboBox* backup_interval_combo = nullptr;
 
     // The theme in force when the dialog opened: a save restyles only when it differs.
     bool applied_dark_ = false;
     bool restored_ = false;
+    // What the SMTP password field was filled with: a save writes the password only when the field differs.
+    QString loaded_password_;
+    // Counts the password reads, so that an answer to an earlier one is dropped.
+    quint64 password_read_ = 0;
     QString smtp_ca_file_;
 };

@@ -2,11 +2,11 @@
 // restore and the save.
 #include "ui/ayarlar_dialog.h"
 
-#include "database/settings_keys.h"
 #include "ui/prompts.h"
 #include "utils/backup_manager.h"
 #include "utils/email_sender.h"
 #include "utils/password_rules.h"
+#include "utils/settings.h"
 #include "utils/settings_save.h"
 
 #include <QCheckBox>
@@ -125,7 +125,7 @@ void AyarlarDialog::change_recovery_phrase() {
                           prompts::failure_text(QStringLiteral("Kurtarma ifadesi değiştirme hatası:"), failure));
         return;
     }
-    settings_.insert(settings_key::kRecoveryPhrase, phrase);
+    settings_.insert(settings::kRecoveryPhrase.key, phrase);
     update_recovery_notice();
     recovery_password_input_->clear();
     recovery_phrase_input_->clear();
@@ -170,6 +170,11 @@ void AyarlarDialog::restore_backup() {
             return;
         }
         restored_ = true;
+        // A backup from an earlier version may still hold the SMTP password in clear text.
+        if (const auto [moved, text] = settings::move_clear_text_password(db); !moved) {
+            prompts::warning(this, QStringLiteral("Uyarı"),
+                             QStringLiteral("SMTP şifresi veritabanından parola deposuna taşınamadı:\n") + text);
+        }
         // The fields now show the restored ledger, so a later save cannot carry the replaced one's
         // settings into it. The look in force stays the reference for a theme change.
         firma = db.firma_getir();
@@ -194,11 +199,16 @@ void AyarlarDialog::save_settings() {
     values.smtp_server = smtp_server_input->text();
     values.smtp_port = smtp_port_input->value();
     values.smtp_user = smtp_user_input->text();
-    values.smtp_password = smtp_password_input->text();
+    if (smtp_password_input->text() != loaded_password_) {
+        values.smtp_password = smtp_password_input->text();
+    }
     values.auto_backup = auto_backup_checkbox->isChecked();
     values.backup_interval = backup_interval_combo->currentIndex();
     try {
         settings_save::save(db, values);
+        if (values.smtp_password) {
+            loaded_password_ = *values.smtp_password;
+        }
         if (pending.isValid()) {
             // Saved: a second save in the same showing must not repeat it.
             firma = db.firma_getir();

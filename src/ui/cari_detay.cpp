@@ -20,17 +20,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 const QString kButtonStyle = QStringLiteral("QPushButton { padding: 5px 10px; font-size: 9pt; }");
-
-// Sums of floating-point amounts can land a hair below zero; the label shows cents, so it judges cents.
-double in_cents(double value) {
-    const double rounded = std::round(value * 100.0) / 100.0;
-    return rounded == 0.0 ? 0.0 : rounded;
-}
 
 } // namespace
 
@@ -165,7 +157,7 @@ QGroupBox* CariDetayDialog::create_info_box() {
 }
 
 void CariDetayDialog::update_balance_labels() {
-    const double bakiye = in_cents(cari.value(QStringLiteral("bakiye")).toDouble());
+    const double bakiye = format::in_cents(cari.value(QStringLiteral("bakiye")).toDouble());
     bakiye_label->setText(QStringLiteral("Bakiye: ₺") + format::amount(bakiye));
     bakiye_label->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold; padding: 0px; color: %1;")
                                     .arg(bakiye >= 0 ? QStringLiteral("#198754") : QStringLiteral("#dc3545")));

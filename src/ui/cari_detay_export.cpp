@@ -5,6 +5,7 @@
 #include "ui/prompts.h"
 #include "utils/excel_exporter.h"
 #include "utils/files.h"
+#include "utils/format.h"
 
 #include <QDate>
 #include <QDir>
@@ -22,9 +23,9 @@ void CariDetayDialog::add_excel_button() {
 
 void CariDetayDialog::hareketleri_excele_aktar() {
     try {
-        const QString name = files::safe_file_name(
-            QStringLiteral("hareketler_") + cari.value(QStringLiteral("cari_kodu")).toString() + QLatin1Char('_') +
-            QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".xlsx"));
+        const QString name =
+            files::safe_file_name(QStringLiteral("hareketler_") + cari.value(QStringLiteral("cari_kodu")).toString() +
+                                  QLatin1Char('_') + format::file_day(QDate::currentDate()) + QStringLiteral(".xlsx"));
         const std::optional<QString> path = prompts::save_file(this, QStringLiteral("Excel Dosyası Kaydet"),
                                                                QDir::home().filePath(QStringLiteral("Desktop/") + name),
                                                                QStringLiteral("Excel Dosyaları (*.xlsx)"));

@@ -4,6 +4,7 @@
 #include "database/db_manager.h"
 #include "ui/email_dialog.h"
 #include "ui/prompts.h"
+#include "utils/format.h"
 #include "utils/pdf_generator.h"
 #include "utils/statement.h"
 
@@ -60,7 +61,7 @@ std::optional<statement::Selection> CariDetayDialog::get_tarih_araligi_ve_hareke
         auto* field = new QDateEdit(QDate::currentDate(), box);
         field->setObjectName(name);
         field->setCalendarPopup(true);
-        field->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        field->setDisplayFormat(format::shown_date_pattern());
         field->setEnabled(false);
         // Room for the whole date beside the pop-up arrow, whatever the look's paddings.
         field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 96);

@@ -1,10 +1,10 @@
 #include "ui/email_dialog.h"
 
 #include "database/db_manager.h"
-#include "database/settings_keys.h"
 #include "ui/prompts.h"
 #include "utils/email_sender.h"
 #include "utils/pdf_generator.h"
+#include "utils/settings.h"
 #include "utils/statement.h"
 
 #include <QApplication>
@@ -95,7 +95,7 @@ void EmailDialog::setup_ui() {
 
     QString smtp_server;
     try {
-        smtp_server = db.tum_ayarlari_getir().value(settings_key::kSmtpServer);
+        smtp_server = settings::get(db, settings::kSmtpServer);
     } catch (const std::exception&) {
         // Unreadable settings read as not configured; the send checks them again.
     }
@@ -145,12 +145,19 @@ void EmailDialog::send_email() {
     }
 
     try {
-        const QMap<QString, QString> settings = db.tum_ayarlari_getir();
-        const QString server = settings.value(settings_key::kSmtpServer).trimmed();
-        const QString port = settings.value(settings_key::kSmtpPort).trimmed();
-        const QString user = settings.value(settings_key::kSmtpUser).trimmed();
-        const QString password = settings.value(settings_key::kSmtpPassword);
-        if (server.isEmpty() || port.isEmpty() || user.isEmpty() || password.isEmpty()) {
+        const QMap<QString, QString> stored_settings = db.tum_ayarlari_getir();
+        const QString server = settings::get(stored_settings, settings::kSmtpServer).trimmed();
+        const int port = settings::get(stored_settings, settings::kSmtpPort);
+        const QString user = settings::get(stored_settings, settings::kSmtpUser).trimmed();
+        const CredentialRead stored =
+            server.isEmpty() || user.isEmpty() ? CredentialRead{} : settings::smtp_password(db);
+        if (stored.unreadable()) {
+            prompts::warning(this, QStringLiteral("Hata"),
+                             QStringLiteral("SMTP şifresi parola deposundan okunamadı:\n") + stored.reason);
+            return;
+        }
+        const QString password = stored.secret;
+        if (server.isEmpty() || user.isEmpty() || password.isEmpty()) {
             prompts::warning(
                 this, QStringLiteral("Hata"),
                 QStringLiteral("SMTP ayarları eksik!\n\nLütfen Ayarlar menüsünden SMTP bilgilerini girin."));
@@ -180,7 +187,7 @@ void EmailDialog::send_email() {
                 return;
             }
 
-            EmailSender sender(server, port.toInt(), user, password);
+            EmailSender sender(server, port, user, password);
             if (!ca_file_.isEmpty()) {
                 sender.set_ca_file(ca_file_);
             }

@@ -83,7 +83,7 @@ void HareketDialog::setup_ui() {
     tarih_input = new QDateEdit(QDate::currentDate(), this);
     tarih_input->setObjectName(QStringLiteral("tarih_input"));
     tarih_input->setCalendarPopup(true);
-    tarih_input->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    tarih_input->setDisplayFormat(format::shown_date_pattern());
     form->addRow(QStringLiteral("<b>Tarih *:</b>"), tarih_input);
 
     tutar_input = new QDoubleSpinBox(this);
@@ -191,7 +191,7 @@ QVariantMap HareketDialog::changed_fields() const {
         fields.insert(QStringLiteral("islem_turu"), selected_kind());
     }
     if (tarih_input->date() != shown_.tarih) {
-        fields.insert(QStringLiteral("tarih"), tarih_input->date().toString(QStringLiteral("yyyy-MM-dd")));
+        fields.insert(QStringLiteral("tarih"), format::stored_date(tarih_input->date()));
     }
     if (tutar_input->value() != shown_.tutar) {
         fields.insert(QStringLiteral("tutar"), tutar_input->value());
@@ -234,7 +234,7 @@ void HareketDialog::save_hareket() {
         return;
     }
     try {
-        const double tutar = std::round(tutar_input->value() * 100.0) / 100.0;
+        const double tutar = format::in_cents(tutar_input->value());
         const QString kind = selected_kind();
         const QString tarih = format::stored_date(tarih_input->date());
         const QString text = aciklama_input->toPlainText().trimmed();

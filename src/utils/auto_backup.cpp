@@ -1,8 +1,9 @@
 #include "utils/auto_backup.h"
 
 #include "database/db_manager.h"
-#include "database/settings_keys.h"
 #include "utils/backup_manager.h"
+#include "utils/format.h"
+#include "utils/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,7 @@ std::optional<QDateTime> stamp_of(const QString& file_name) {
     if (!match.hasMatch()) {
         return std::nullopt;
     }
-    const QDateTime stamp = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd_HHmmss"));
+    const QDateTime stamp = format::parse_file_stamp(match.captured(1));
     if (!stamp.isValid()) {
         return std::nullopt;
     }
@@ -58,14 +59,10 @@ Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now) {
     Result result;
     int days = 7;
     try {
-        if (db.ayar_getir(settings_key::kAutoBackup).value_or(settings_value::kOn) != settings_value::kOn) {
+        if (!settings::get(db, settings::kAutoBackup)) {
             return result;
         }
-        bool numeric = false;
-        const int index = db.ayar_getir(settings_key::kBackupInterval)
-                              .value_or(settings_value::kDefaultBackupInterval)
-                              .toInt(&numeric);
-        days = interval_days(numeric ? index : 2);
+        days = interval_days(settings::get(db, settings::kBackupInterval));
     } catch (const std::exception& failure) {
         result.status = Result::Status::Failed;
         result.message = QString::fromUtf8(failure.what());

@@ -3,6 +3,7 @@
 #include "database/db_manager.h"
 #include "database/sqlite.h"
 #include "utils/files.h"
+#include "utils/format.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,12 +20,11 @@ const QString kRestorePrefix = QStringLiteral("temp_restore_");
 // A backup is written under this suffix and renamed once whole, so a killed copy is never taken for one.
 const QString kPartSuffix = QStringLiteral(".part");
 const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-constexpr int kBusyTimeoutMs = 2000;
 const QStringList kLedgerTables = {QStringLiteral("firmalar"), QStringLiteral("cariler"), QStringLiteral("hareketler"),
                                    QStringLiteral("ayarlar"), QStringLiteral("hareketler_arsiv")};
 
 QString time_stamp() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    return format::file_stamp(QDateTime::currentDateTime());
 }
 
 bool is_backup_name(const QString& name) {
@@ -36,10 +36,10 @@ bool is_backup_name(const QString& name) {
 void sqlite_copy(const QString& source, const QString& target, sqlite::Connection::Mode target_mode) {
     sqlite::Connection from;
     from.open(source, sqlite::Connection::Mode::ReadOnly);
-    from.set_busy_timeout(kBusyTimeoutMs);
+    from.set_busy_timeout(sqlite::kBusyTimeoutMs);
     sqlite::Connection to;
     to.open(target, target_mode);
-    to.set_busy_timeout(kBusyTimeoutMs);
+    to.set_busy_timeout(sqlite::kBusyTimeoutMs);
     to.copy_from(from);
 }
 
@@ -96,7 +96,7 @@ QString quick_check(const sqlite::Connection& connection) {
 QString open_read_only(sqlite::Connection& connection, const QString& path) {
     try {
         connection.open(path, sqlite::Connection::Mode::ReadOnly);
-        connection.set_busy_timeout(kBusyTimeoutMs);
+        connection.set_busy_timeout(sqlite::kBusyTimeoutMs);
     } catch (const sqlite::Failure& failure) {
         return failure.message();
     }

@@ -10,6 +10,9 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 const QString kFileName = QStringLiteral("credentials.json");
@@ -18,13 +21,74 @@ QString with_detail(const QString& lead, const QString& detail) {
     return detail.isEmpty() ? lead : lead + QStringLiteral(" (") + detail + QLatin1Char(')');
 }
 
+QString no_answer(std::chrono::milliseconds timeout) {
+    return QStringLiteral("Parola deposu %1 saniye içinde yanıt vermedi (kilitli olabilir)")
+        .arg(QString::number(double(timeout.count()) / 1000.0, 'g', 3));
+}
+
+bool no_store_text(const QString& error) {
+    static const QStringList kNoStore = {QStringLiteral("Could not connect"), QStringLiteral("ServiceUnknown"),
+                                         QStringLiteral("not provided by any"), QStringLiteral("No such interface"),
+                                         QStringLiteral("Unknown method")};
+    return std::any_of(kNoStore.cbegin(), kNoStore.cend(),
+                       [&error](const QString& text) { return error.contains(text, Qt::CaseInsensitive); });
+}
+
 } // namespace
+
+void CredentialStore::fetch_async(const QString& account, QObject* context, std::function<void(CredentialRead)> done) {
+    QTimer::singleShot(0, context, [this, account, done = std::move(done)] { done(fetch(account)); });
+}
+
+std::optional<QString> CredentialStore::read(const QString& account) {
+    CredentialRead result = fetch(account);
+    if (!result.found()) {
+        return std::nullopt;
+    }
+    return result.secret;
+}
 
 SystemCredentialStore::SystemCredentialStore(QString folder, std::chrono::milliseconds timeout, QString service)
     : folder_(std::move(folder)), timeout_(timeout), service_(std::move(service)) {}
 
 QString SystemCredentialStore::fallback_path() const {
     return QDir(folder_).filePath(kFileName);
+}
+
+SystemCredentialStore::JobResult SystemCredentialStore::result_of(QKeychain::Job* job) {
+    JobResult result;
+    switch (job->error()) {
+    case QKeychain::NoError:
+        result.outcome = Outcome::Done;
+        if (auto* reader = qobject_cast<QKeychain::ReadPasswordJob*>(job)) {
+            result.text = reader->textData();
+        }
+        break;
+    case QKeychain::EntryNotFound:
+        result.outcome = Outcome::NotFound;
+        break;
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+        result.outcome = Outcome::Refused;
+        result.message = with_detail(QStringLiteral("Parola deposu erişime izin vermedi"), job->errorString());
+        break;
+    case QKeychain::CouldNotDeleteEntry:
+        result.outcome = Outcome::Refused;
+        result.message = with_detail(QStringLiteral("Parola deposundaki kayıt silinemedi"), job->errorString());
+        break;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        result.outcome = Outcome::NoStore;
+        result.message = with_detail(QStringLiteral("Parola deposu yok"), job->errorString());
+        break;
+    default:
+        // No session bus, or no Secret Service on it, fails at once and says so only in its text; a locked
+        // or broken store says why.
+        result.outcome = no_store_text(job->errorString()) ? Outcome::NoStore : Outcome::Refused;
+        result.message = with_detail(QStringLiteral("Parola deposuna ulaşılamadı"), job->errorString());
+        break;
+    }
+    return result;
 }
 
 SystemCredentialStore::JobResult SystemCredentialStore::run(QKeychain::Job* job) {
@@ -34,31 +98,7 @@ SystemCredentialStore::JobResult SystemCredentialStore::run(QKeychain::Job* job)
     QEventLoop loop;
     QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
         finished = true;
-        switch (done->error()) {
-        case QKeychain::NoError:
-            result.outcome = Outcome::Done;
-            if (auto* reader = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
-                result.text = reader->textData();
-            }
-            break;
-        case QKeychain::EntryNotFound:
-            result.outcome = Outcome::NotFound;
-            break;
-        case QKeychain::AccessDeniedByUser:
-        case QKeychain::AccessDenied:
-            result.outcome = Outcome::Refused;
-            result.message = with_detail(QStringLiteral("Parola deposu erişime izin vermedi"), done->errorString());
-            break;
-        case QKeychain::CouldNotDeleteEntry:
-            result.outcome = Outcome::Refused;
-            result.message = with_detail(QStringLiteral("Parola deposundaki kayıt silinemedi"), done->errorString());
-            break;
-        default:
-            // No backend, or no Secret Service on the bus.
-            result.outcome = Outcome::NoStore;
-            result.message = with_detail(QStringLiteral("Parola deposuna ulaşılamadı"), done->errorString());
-            break;
-        }
+        result = result_of(done);
         loop.quit();
     });
     QTimer::singleShot(timeout_, &loop, &QEventLoop::quit);
@@ -68,33 +108,95 @@ SystemCredentialStore::JobResult SystemCredentialStore::run(QKeychain::Job* job)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (!finished) {
-        stuck_job_ = job;
-        result.outcome = Outcome::NoStore;
-        result.message = QStringLiteral("Parola deposu yanıt vermedi");
+        *stuck_job_ = job;
+        result.outcome = Outcome::TimedOut;
+        result.message = no_answer(timeout_);
     }
     return result;
 }
 
-std::optional<QString> SystemCredentialStore::read(const QString& account) {
-    QString ignored;
-    if (const std::optional<QString> entry = file_entry(account, &ignored)) {
-        return entry->isEmpty() ? std::nullopt : entry;
+CredentialRead SystemCredentialStore::read_of(const JobResult& result) {
+    switch (result.outcome) {
+    case Outcome::Done:
+        return result.text.isEmpty() ? CredentialRead{} : CredentialRead{CredentialRead::State::Found, result.text, {}};
+    case Outcome::NotFound:
+    case Outcome::NoStore:
+        return {};
+    case Outcome::Refused:
+    case Outcome::TimedOut:
+        break;
     }
-    if (stuck_job_) {
-        return std::nullopt;
+    return {CredentialRead::State::Unreadable, {}, result.message};
+}
+
+std::optional<CredentialRead> SystemCredentialStore::from_file(const QString& account) {
+    QString error;
+    if (const std::optional<QString> entry = file_entry(account, &error)) {
+        if (!entry->isEmpty()) {
+            return CredentialRead{CredentialRead::State::Found, *entry, {}};
+        }
+        // An empty entry left by an earlier version hides whatever the platform store holds: mend it.
+        QString ignored;
+        set_file_entry(account, std::nullopt, &ignored);
+    } else if (!error.isEmpty()) {
+        return CredentialRead{CredentialRead::State::Unreadable, {}, error};
+    }
+    if (*stuck_job_) {
+        return CredentialRead{CredentialRead::State::Unreadable, {}, no_answer(timeout_)};
+    }
+    return std::nullopt;
+}
+
+CredentialRead SystemCredentialStore::fetch(const QString& account) {
+    if (std::optional<CredentialRead> early = from_file(account)) {
+        return *early;
     }
     auto* job = new QKeychain::ReadPasswordJob(service_);
     job->setKey(account);
-    const JobResult result = run(job);
-    if (result.outcome != Outcome::Done || result.text.isEmpty()) {
-        return std::nullopt;
+    return read_of(run(job));
+}
+
+void SystemCredentialStore::fetch_async(const QString& account, QObject* context,
+                                        std::function<void(CredentialRead)> done) {
+    if (std::optional<CredentialRead> early = from_file(account)) {
+        QTimer::singleShot(0, context, [early = *early, done = std::move(done)] { done(early); });
+        return;
     }
-    return result.text;
+    // Called once: by the job's end or by the time-out, whichever comes first.
+    auto pending = std::make_shared<std::function<void(CredentialRead)>>(std::move(done));
+    auto* job = new QKeychain::ReadPasswordJob(service_);
+    job->setAutoDelete(true);
+    job->setKey(account);
+    QPointer<QKeychain::Job> watched(job);
+    auto* timer = new QTimer(context);
+    timer->setSingleShot(true);
+    QObject::connect(job, &QKeychain::Job::finished, context, [pending, timer](QKeychain::Job* finished) {
+        timer->deleteLater();
+        if (*pending) {
+            const auto call = std::exchange(*pending, {});
+            call(read_of(result_of(finished)));
+        }
+    });
+    QObject::connect(timer, &QTimer::timeout, context,
+                     [stuck = stuck_job_, timeout = timeout_, pending, timer, watched] {
+                         timer->deleteLater();
+                         if (*pending) {
+                             *stuck = watched.data();
+                             const auto call = std::exchange(*pending, {});
+                             call({CredentialRead::State::Unreadable, {}, no_answer(timeout)});
+                         }
+                     });
+    timer->start(timeout_);
+    job->start();
 }
 
 std::pair<bool, QString> SystemCredentialStore::write(const QString& account, const QString& secret) {
     QString error;
-    if (!stuck_job_) {
+    JobResult result;
+    if (*stuck_job_) {
+        result.outcome = Outcome::TimedOut;
+        result.message = no_answer(timeout_);
+    } else {
         QKeychain::Job* job = nullptr;
         if (secret.isEmpty()) {
             job = new QKeychain::DeletePasswordJob(service_);
@@ -104,21 +206,25 @@ std::pair<bool, QString> SystemCredentialStore::write(const QString& account, co
             job = writer;
         }
         job->setKey(account);
-        const JobResult result = run(job);
-        if (result.outcome == Outcome::Done || (secret.isEmpty() && result.outcome == Outcome::NotFound)) {
-            // The platform store holds the newest value now; an older one in the file must not shadow it.
-            if (!set_file_entry(account, std::nullopt, &error)) {
-                return {false, error};
-            }
-            return {true, {}};
-        }
-        if (result.outcome == Outcome::Refused) {
-            return {false, result.message};
-        }
+        result = run(job);
     }
-    // An empty entry is kept as a removal, so a value left in an unreachable platform store stays hidden.
+    const bool removed =
+        secret.isEmpty() && (result.outcome == Outcome::NotFound || result.outcome == Outcome::NoStore);
+    if (result.outcome == Outcome::Done || removed) {
+        // The platform store holds the newest value now (or there is none): an older one in the file must
+        // not shadow it.
+        if (!set_file_entry(account, std::nullopt, &error)) {
+            return {false, error};
+        }
+        return {true, {}};
+    }
+    if (secret.isEmpty()) {
+        // The platform store may still hold the secret and nothing in the file may hide it.
+        return {false, result.message + QStringLiteral("; kayıtlı şifre silinemedi.")};
+    }
+    // Rather than lose what the operator typed.
     if (!set_file_entry(account, secret, &error)) {
-        return {false, error};
+        return {false, result.outcome == Outcome::NoStore ? error : result.message + QStringLiteral("; ") + error};
     }
     return {true, {}};
 }

@@ -1,7 +1,5 @@
 #include "utils/email_sender.h"
 
-#include "utils/shared_library.h"
-
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -18,66 +16,19 @@ namespace {
 
 const QByteArray kCrlf = QByteArrayLiteral("\r\n");
 
-// libcurl and what it pulls in (TLS, Kerberos, LDAP) cost every start several milliseconds when linked:
-// it is loaded with the first mail instead.
-struct CurlApi {
-    CURLcode (*global_init)(long) = nullptr;
-    CURL* (*easy_init)() = nullptr;
-    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
-    CURLcode (*easy_perform)(CURL*) = nullptr;
-    void (*easy_cleanup)(CURL*) = nullptr;
-    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
-    const char* (*easy_strerror)(CURLcode) = nullptr;
-    CURLcode (*easy_send)(CURL*, const void*, size_t, size_t*) = nullptr;
-    CURLcode (*easy_recv)(CURL*, void*, size_t, size_t*) = nullptr;
-    curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
-    void (*slist_free_all)(curl_slist*) = nullptr;
-};
-
-// Empty when libcurl cannot be loaded; then no mail goes out and the caller says why.
-const CurlApi* load_curl() {
-    using shared_library::resolve;
-    static QLibrary library;
-    // The Windows names are those curl's own builds and vcpkg give the DLL.
-    const bool opened = shared_library::open(
-        library, {QStringLiteral("libcurl"), QStringLiteral("libcurl-x64"), QStringLiteral("libcurl-d")},
-        QStringLiteral("curl"), VERESIYE_CURL_SOVERSION);
-    CurlApi api;
-    const bool loaded =
-        opened && resolve(library, api.global_init, "curl_global_init") &&
-        resolve(library, api.easy_init, "curl_easy_init") && resolve(library, api.easy_setopt, "curl_easy_setopt") &&
-        resolve(library, api.easy_perform, "curl_easy_perform") &&
-        resolve(library, api.easy_cleanup, "curl_easy_cleanup") &&
-        resolve(library, api.easy_getinfo, "curl_easy_getinfo") &&
-        resolve(library, api.easy_strerror, "curl_easy_strerror") &&
-        resolve(library, api.easy_send, "curl_easy_send") && resolve(library, api.easy_recv, "curl_easy_recv") &&
-        resolve(library, api.slist_append, "curl_slist_append") &&
-        resolve(library, api.slist_free_all, "curl_slist_free_all");
-    if (!loaded) {
-        return nullptr;
-    }
-    static const CurlApi resolved = api;
-    resolved.global_init(CURL_GLOBAL_DEFAULT);
-    return &resolved;
-}
-
-const CurlApi& api() {
-    static const CurlApi* const loaded = load_curl();
-    if (!loaded) {
-        throw std::runtime_error("SMTP kitaplığı (libcurl) yüklenemedi.");
-    }
-    return *loaded;
-}
-
+// curl_global_init is not thread-safe: it runs once, before the first handle.
 void ensure_curl_ready() {
-    api();
+    static const CURLcode ready = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (ready != CURLE_OK) {
+        throw std::runtime_error(curl_easy_strerror(ready));
+    }
 }
 
 struct CurlDeleter {
-    void operator()(CURL* curl) const { api().easy_cleanup(curl); }
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { api().slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using SlistHandle = std::unique_ptr<curl_slist, SlistDeleter>;
@@ -207,7 +158,7 @@ int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
 class Session {
 public:
     Session(const QString& server, int port, const QString& username, const QString& password, const QString& ca_file)
-        : curl_(api().easy_init()) {
+        : curl_(curl_easy_init()) {
         errors_[0] = '\0';
         if (!curl_) {
             return;
@@ -221,42 +172,42 @@ public:
         user_ = username.toUtf8();
         password_ = password.toUtf8();
         ca_file_ = ca_file.toUtf8();
-        api().easy_setopt(c, CURLOPT_URL, url_.constData());
-        api().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
-        api().easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-        api().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        api().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(c, CURLOPT_URL, url_.constData());
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
+        curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!ca_file_.isEmpty()) {
-            api().easy_setopt(c, CURLOPT_CAINFO, ca_file_.constData());
+            curl_easy_setopt(c, CURLOPT_CAINFO, ca_file_.constData());
         }
-        api().easy_setopt(c, CURLOPT_USERNAME, user_.constData());
-        api().easy_setopt(c, CURLOPT_PASSWORD, password_.constData());
-        api().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        api().easy_setopt(c, CURLOPT_ERRORBUFFER, errors_);
-        api().easy_setopt(c, CURLOPT_DEBUGFUNCTION, on_debug);
-        api().easy_setopt(c, CURLOPT_DEBUGDATA, &transcript_);
-        api().easy_setopt(c, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(c, CURLOPT_USERNAME, user_.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password_.constData());
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errors_);
+        curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, on_debug);
+        curl_easy_setopt(c, CURLOPT_DEBUGDATA, &transcript_);
+        curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     }
 
     CURL* handle() const { return curl_.get(); }
 
     void set_limits(long connect_seconds, long reply_seconds, long total_seconds) {
         CURL* c = curl_.get();
-        api().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, connect_seconds);
-        api().easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, reply_seconds);
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, connect_seconds);
+        curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, reply_seconds);
         if (total_seconds > 0) {
-            api().easy_setopt(c, CURLOPT_TIMEOUT, total_seconds);
+            curl_easy_setopt(c, CURLOPT_TIMEOUT, total_seconds);
         }
         // A transfer that stalls below one byte a second for a reply's time ends too.
-        api().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        api().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, reply_seconds);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, reply_seconds);
     }
 
     // The client's description of a failure; with the server's reply when the server refused something.
     QString error_text(CURLcode code) const {
         QString text = QString::fromUtf8(errors_).trimmed();
         if (text.isEmpty()) {
-            text = QString::fromUtf8(api().easy_strerror(code));
+            text = QString::fromUtf8(curl_easy_strerror(code));
         }
         const QByteArray& reply = transcript_.last_reply;
         if (!reply.isEmpty() && (reply.startsWith('4') || reply.startsWith('5'))) {
@@ -298,19 +249,19 @@ bool is_dialogue_failure(CURLcode code) {
 // Ends a connect-only session the way a client should; the answer is awaited briefly, never required.
 void send_quit(CURL* curl) {
     curl_socket_t socket = CURL_SOCKET_BAD;
-    if (api().easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD) {
+    if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD) {
         return;
     }
     const char quit[] = "QUIT\r\n";
     size_t sent = 0;
-    if (api().easy_send(curl, quit, sizeof quit - 1, &sent) != CURLE_OK) {
+    if (curl_easy_send(curl, quit, sizeof quit - 1, &sent) != CURLE_OK) {
         return;
     }
     char reply[256];
     const QDeadlineTimer deadline(2000);
     while (!deadline.hasExpired()) {
         size_t got = 0;
-        if (api().easy_recv(curl, reply, sizeof reply, &got) != CURLE_AGAIN) {
+        if (curl_easy_recv(curl, reply, sizeof reply, &got) != CURLE_AGAIN) {
             return;
         }
         QThread::msleep(10);
@@ -386,26 +337,26 @@ std::pair<bool, QString> EmailSender::send_email(const QString& to_email, const 
         }
         session.set_limits(kSendConnectSeconds, kSendReplySeconds, kSendTotalSeconds);
         const QByteArray mail_from = '<' + sender.toUtf8() + '>';
-        api().easy_setopt(curl, CURLOPT_MAIL_FROM, mail_from.constData());
+        curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mail_from.constData());
         curl_slist* list = nullptr;
         for (const QString& address : recipients) {
             const QByteArray rcpt = '<' + address.toUtf8() + '>';
-            curl_slist* grown = api().slist_append(list, rcpt.constData());
+            curl_slist* grown = curl_slist_append(list, rcpt.constData());
             if (!grown) {
-                api().slist_free_all(list);
+                curl_slist_free_all(list);
                 return {false, QStringLiteral("Beklenmeyen hata: Bellek yetersiz.")};
             }
             list = grown;
         }
         const SlistHandle rcpt_list(list);
-        api().easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt_list.get());
+        curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt_list.get());
         Message message{text, 0};
-        api().easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        api().easy_setopt(curl, CURLOPT_READFUNCTION, read_message);
-        api().easy_setopt(curl, CURLOPT_READDATA, &message);
-        api().easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(text.size()));
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, read_message);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &message);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(text.size()));
 
-        const CURLcode code = api().easy_perform(curl);
+        const CURLcode code = curl_easy_perform(curl);
         if (code == CURLE_OK) {
             return {true, QStringLiteral("E-posta başarıyla gönderildi")};
         }
@@ -431,8 +382,8 @@ std::pair<bool, QString> EmailSender::test_connection() {
         }
         session.set_limits(kTestSeconds, kTestSeconds, 0);
         // Greeting, STARTTLS and login only; no message.
-        api().easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
-        const CURLcode code = api().easy_perform(curl);
+        curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
+        const CURLcode code = curl_easy_perform(curl);
         if (code == CURLE_LOGIN_DENIED) {
             return {false, QStringLiteral("Kimlik doğrulama hatası")};
         }
@@ -441,7 +392,7 @@ std::pair<bool, QString> EmailSender::test_connection() {
         }
         // Without AUTH on offer curl skips the login silently; only a 235 proves it happened.
         long reply = 0;
-        api().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
         send_quit(curl);
         if (reply != 235) {
             return {false, QStringLiteral("Bağlantı hatası: Sunucu kimlik doğrulama sunmadı, giriş yapılamadı.")};

@@ -1,7 +1,6 @@
 #include "utils/excel_exporter.h"
 
 #include "utils/format.h"
-#include "utils/shared_library.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -32,81 +31,14 @@ struct ExportFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// libxlsxwriter and the libcrypto it pulls in cost every start a few milliseconds when linked: it is
-// loaded with the first export instead.
-struct XlsxApi {
-    decltype(&::workbook_new) workbook_new = nullptr;
-    decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
-    decltype(&::workbook_add_format) workbook_add_format = nullptr;
-    decltype(&::workbook_close) workbook_close = nullptr;
-    decltype(&::worksheet_merge_range) worksheet_merge_range = nullptr;
-    decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
-    decltype(&::worksheet_write_blank) worksheet_write_blank = nullptr;
-    decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
-    decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
-    decltype(&::format_set_align) format_set_align = nullptr;
-    decltype(&::format_set_bg_color) format_set_bg_color = nullptr;
-    decltype(&::format_set_bold) format_set_bold = nullptr;
-    decltype(&::format_set_border) format_set_border = nullptr;
-    decltype(&::format_set_font_color) format_set_font_color = nullptr;
-    decltype(&::format_set_font_size) format_set_font_size = nullptr;
-    decltype(&::format_set_num_format) format_set_num_format = nullptr;
-    decltype(&::format_set_pattern) format_set_pattern = nullptr;
-    decltype(&::lxw_strerror) lxw_strerror = nullptr;
-};
-
-// Empty when libxlsxwriter cannot be loaded.
-const XlsxApi* load_xlsxwriter() {
-    using shared_library::resolve;
-    static QLibrary library;
-    const bool opened = shared_library::open(library, {QStringLiteral("xlsxwriter"), QStringLiteral("libxlsxwriter")},
-                                             QStringLiteral("xlsxwriter"), VERESIYE_XLSXWRITER_SOVERSION);
-    XlsxApi api;
-    const bool loaded = opened && resolve(library, api.workbook_new, "workbook_new") &&
-                        resolve(library, api.workbook_add_worksheet, "workbook_add_worksheet") &&
-                        resolve(library, api.workbook_add_format, "workbook_add_format") &&
-                        resolve(library, api.workbook_close, "workbook_close") &&
-                        resolve(library, api.worksheet_merge_range, "worksheet_merge_range") &&
-                        resolve(library, api.worksheet_set_column, "worksheet_set_column") &&
-                        resolve(library, api.worksheet_write_blank, "worksheet_write_blank") &&
-                        resolve(library, api.worksheet_write_number, "worksheet_write_number") &&
-                        resolve(library, api.worksheet_write_string, "worksheet_write_string") &&
-                        resolve(library, api.format_set_align, "format_set_align") &&
-                        resolve(library, api.format_set_bg_color, "format_set_bg_color") &&
-                        resolve(library, api.format_set_bold, "format_set_bold") &&
-                        resolve(library, api.format_set_border, "format_set_border") &&
-                        resolve(library, api.format_set_font_color, "format_set_font_color") &&
-                        resolve(library, api.format_set_font_size, "format_set_font_size") &&
-                        resolve(library, api.format_set_num_format, "format_set_num_format") &&
-                        resolve(library, api.format_set_pattern, "format_set_pattern") &&
-                        resolve(library, api.lxw_strerror, "lxw_strerror");
-    if (!loaded) {
-        return nullptr;
-    }
-    static const XlsxApi resolved = api;
-    return &resolved;
-}
-
-const XlsxApi& xlsx() {
-    static const XlsxApi* const loaded = load_xlsxwriter();
-    if (!loaded) {
-        throw ExportFailure("Excel kitaplığı (libxlsxwriter) yüklenemedi.");
-    }
-    return *loaded;
-}
-
 void check(lxw_error error) {
     if (error != LXW_NO_ERROR) {
-        throw ExportFailure(xlsx().lxw_strerror(error));
+        throw ExportFailure(lxw_strerror(error));
     }
 }
 
-// Sums of amounts can land a hair off zero; the cell shows cents, so it is written and judged in cents
-// (no "-0.00" in red for a settled account).
-double in_cents(double value) {
-    const double rounded = std::round(value * 100.0) / 100.0;
-    return rounded == 0.0 ? 0.0 : rounded;
-}
+// The cell shows cents, so it is written and judged in cents (no "-0.00" in red for a settled account).
+using format::in_cents;
 
 // libxlsxwriter opens UTF-8 paths on Windows and takes the bytes as they are elsewhere.
 QByteArray native_path(const QString& path) {
@@ -127,62 +59,62 @@ public:
                 QStringLiteral("Geçici klasör oluşturulamadı: %1").arg(scratch_.errorString()).toStdString());
         }
         scratch_path_ = scratch_.filePath(QStringLiteral("liste.xlsx"));
-        book_ = xlsx().workbook_new(native_path(scratch_path_).constData());
+        book_ = workbook_new(native_path(scratch_path_).constData());
         if (!book_) {
             throw ExportFailure("workbook_new failed");
         }
     }
     ~Book() {
         if (book_) {
-            xlsx().workbook_close(book_);
+            workbook_close(book_);
         }
     }
     Book(const Book&) = delete;
     Book& operator=(const Book&) = delete;
 
     lxw_worksheet* sheet(const char* name) {
-        lxw_worksheet* sheet = xlsx().workbook_add_worksheet(book_, name);
+        lxw_worksheet* sheet = workbook_add_worksheet(book_, name);
         if (!sheet) {
             throw ExportFailure("workbook_add_worksheet failed");
         }
         return sheet;
     }
 
-    lxw_format* format() { return xlsx().workbook_add_format(book_); }
+    lxw_format* format() { return workbook_add_format(book_); }
 
     // Title: 14 pt, bold, white on blue, centred.
     lxw_format* title_format() {
         lxw_format* f = format();
-        xlsx().format_set_font_size(f, 14);
-        xlsx().format_set_bold(f);
-        xlsx().format_set_font_color(f, kWhite);
-        xlsx().format_set_bg_color(f, kTitleFill);
-        xlsx().format_set_pattern(f, LXW_PATTERN_SOLID);
-        xlsx().format_set_align(f, LXW_ALIGN_CENTER);
+        format_set_font_size(f, 14);
+        format_set_bold(f);
+        format_set_font_color(f, kWhite);
+        format_set_bg_color(f, kTitleFill);
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        format_set_align(f, LXW_ALIGN_CENTER);
         return f;
     }
 
     lxw_format* header_format() {
         lxw_format* f = bordered();
-        xlsx().format_set_bold(f);
-        xlsx().format_set_font_color(f, kWhite);
-        xlsx().format_set_bg_color(f, kHeaderFill);
-        xlsx().format_set_pattern(f, LXW_PATTERN_SOLID);
-        xlsx().format_set_align(f, LXW_ALIGN_CENTER);
+        format_set_bold(f);
+        format_set_font_color(f, kWhite);
+        format_set_bg_color(f, kHeaderFill);
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        format_set_align(f, LXW_ALIGN_CENTER);
         return f;
     }
 
     lxw_format* bordered() {
         lxw_format* f = format();
-        xlsx().format_set_border(f, LXW_BORDER_THIN);
+        format_set_border(f, LXW_BORDER_THIN);
         return f;
     }
 
     lxw_format* amount(std::optional<lxw_color_t> colour = std::nullopt) {
         lxw_format* f = bordered();
-        xlsx().format_set_num_format(f, kAmountFormat);
+        format_set_num_format(f, kAmountFormat);
         if (colour) {
-            xlsx().format_set_font_color(f, *colour);
+            format_set_font_color(f, *colour);
         }
         return f;
     }
@@ -190,7 +122,7 @@ public:
     void save() {
         lxw_workbook* book = book_;
         book_ = nullptr;
-        check(xlsx().workbook_close(book));
+        check(workbook_close(book));
         QFile written(scratch_path_);
         if (!written.open(QIODevice::ReadOnly)) {
             throw ExportFailure(written.errorString().toStdString());
@@ -210,9 +142,9 @@ private:
 
 void write_text(lxw_worksheet* sheet, int row, int col, const QString& text, lxw_format* f) {
     if (text.isEmpty()) {
-        check(xlsx().worksheet_write_blank(sheet, lxw_row_t(row), lxw_col_t(col), f));
+        check(worksheet_write_blank(sheet, lxw_row_t(row), lxw_col_t(col), f));
     } else {
-        check(xlsx().worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), text.toUtf8().constData(), f));
+        check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), text.toUtf8().constData(), f));
     }
 }
 
@@ -224,7 +156,7 @@ void write_value(lxw_worksheet* sheet, int row, int col, const QVariant& value, 
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-        check(xlsx().worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(col), value.toDouble(), f));
+        check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(col), value.toDouble(), f));
         return;
     default:
         write_text(sheet, row, col, value.isNull() ? QString() : value.toString(), f);
@@ -232,10 +164,9 @@ void write_value(lxw_worksheet* sheet, int row, int col, const QVariant& value, 
 }
 
 void write_title_rows(lxw_worksheet* sheet, int last_col, const QString& title, lxw_format* title_format) {
-    check(xlsx().worksheet_merge_range(sheet, 0, 0, 0, lxw_col_t(last_col), title.toUtf8().constData(), title_format));
-    const QString stamp =
-        QStringLiteral("Tarih: ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-    check(xlsx().worksheet_merge_range(sheet, 1, 0, 1, lxw_col_t(last_col), stamp.toUtf8().constData(), nullptr));
+    check(worksheet_merge_range(sheet, 0, 0, 0, lxw_col_t(last_col), title.toUtf8().constData(), title_format));
+    const QString stamp = QStringLiteral("Tarih: ") + format::shown_time(QDateTime::currentDateTime());
+    check(worksheet_merge_range(sheet, 1, 0, 1, lxw_col_t(last_col), stamp.toUtf8().constData(), nullptr));
 }
 
 void write_headers(lxw_worksheet* sheet, const QStringList& headers, lxw_format* f) {
@@ -247,7 +178,7 @@ void write_headers(lxw_worksheet* sheet, const QStringList& headers, lxw_format*
 void set_widths(lxw_worksheet* sheet, std::initializer_list<double> widths) {
     lxw_col_t col = 0;
     for (const double width : widths) {
-        check(xlsx().worksheet_set_column(sheet, col, col, width, nullptr));
+        check(worksheet_set_column(sheet, col, col, width, nullptr));
         ++col;
     }
 }
@@ -288,8 +219,8 @@ bool ExcelExporter::write_account_list(const QString& dosya_yolu, const QList<Ac
                 write_value(sheet, row, 5, cari.bakiye, zero);
             } else {
                 const double bakiye = in_cents(cari.bakiye.toDouble());
-                check(xlsx().worksheet_write_number(sheet, lxw_row_t(row), 5, bakiye,
-                                                    bakiye > 0 ? positive : (bakiye < 0 ? negative : zero)));
+                check(worksheet_write_number(sheet, lxw_row_t(row), 5, bakiye,
+                                             bakiye > 0 ? positive : (bakiye < 0 ? negative : zero)));
             }
             write_value(sheet, row, 6, cari.son_islem, cell);
             ++row;
@@ -326,7 +257,7 @@ bool ExcelExporter::write_transaction_list(const QString& dosya_yolu, const QLis
             lxw_format*& f = kind_formats[colour.rgb()];
             if (!f) {
                 f = book.bordered();
-                xlsx().format_set_font_color(f, colour.rgb() & 0xFFFFFF);
+                format_set_font_color(f, colour.rgb() & 0xFFFFFF);
             }
             return f;
         };
@@ -350,13 +281,13 @@ bool ExcelExporter::write_transaction_list(const QString& dosya_yolu, const QLis
 
         // Totals under a blank row: the debts, the payments and what is left.
         lxw_format* label = book.bordered();
-        xlsx().format_set_bold(label);
+        format_set_bold(label);
         lxw_format* total = book.amount();
-        xlsx().format_set_bold(total);
+        format_set_bold(total);
         const double bakiye = in_cents(borc - alacak);
         lxw_format* balance =
             book.amount(bakiye > 0 ? std::optional(kGreen) : (bakiye < 0 ? std::optional(kRed) : std::nullopt));
-        xlsx().format_set_bold(balance);
+        format_set_bold(balance);
         ++row;
         const struct {
             QString text;
@@ -367,7 +298,7 @@ bool ExcelExporter::write_transaction_list(const QString& dosya_yolu, const QLis
                       {QStringLiteral("Bakiye"), bakiye, balance}};
         for (const auto& line : totals) {
             write_text(sheet, row, 1, line.text, label);
-            check(xlsx().worksheet_write_number(sheet, lxw_row_t(row), 2, line.value, line.format));
+            check(worksheet_write_number(sheet, lxw_row_t(row), 2, line.value, line.format));
             ++row;
         }
         set_widths(sheet, {12, 15, 15, 50});

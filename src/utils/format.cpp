@@ -48,6 +48,11 @@ int amount_length(double value) {
     return sign + digits + (digits - 1) / 3 + 3;
 }
 
+double in_cents(double value) {
+    const double rounded = std::round(value * 100.0) / 100.0;
+    return rounded == 0.0 ? 0.0 : rounded;
+}
+
 QString kind_name(const QString& islem_turu) {
     if (islem_turu == kind::kBorc) {
         return QStringLiteral("Borç");
@@ -75,6 +80,36 @@ QString stored_date(const QDate& date) {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+QString shown_date_pattern() {
+    return QStringLiteral("dd.MM.yyyy");
+}
+
+QString shown_date(const QDate& date) {
+    return date.toString(shown_date_pattern());
+}
+
+QString shown_time(const QDateTime& moment) {
+    return moment.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+QString file_day(const QDate& date) {
+    return date.toString(QStringLiteral("yyyyMMdd"));
+}
+
+namespace {
+
+const QString kFileStamp = QStringLiteral("yyyyMMdd_HHmmss");
+
+} // namespace
+
+QString file_stamp(const QDateTime& moment) {
+    return moment.toString(kFileStamp);
+}
+
+QDateTime parse_file_stamp(const QString& text) {
+    return QDateTime::fromString(text, kFileStamp);
+}
+
 QString display_date(const QString& stored) {
     // Nothing may follow the day, not even a line end; ASCII digits only.
     static const QRegularExpression pattern(QStringLiteral("\\A([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})\\z"));
@@ -83,7 +118,7 @@ QString display_date(const QString& stored) {
         return stored;
     }
     const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : stored;
+    return date.isValid() ? shown_date(date) : stored;
 }
 
 std::optional<QDate> parse_stored_date(const QString& stored, QString* error) {

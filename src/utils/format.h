@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -26,6 +27,10 @@ QString amount(double value);
 // The number of characters amount(value) has, computed without building the text.
 int amount_length(double value);
 
+// The value to the nearest cent, with no negative zero: sums of amounts land a hair off their cents, and
+// under half a kuruş is nothing owed. Every balance and total is judged and written in this.
+double in_cents(double value);
+
 // "Borç", "Tahsilat", "Alacak"; any other kind text unchanged.
 QString kind_name(const QString& islem_turu);
 
@@ -34,6 +39,18 @@ QColor kind_color(const QString& islem_turu);
 
 // A date as it is stored: "2024-03-05".
 QString stored_date(const QDate& date);
+
+// A date as windows and documents show it: "05.03.2024".
+QString shown_date(const QDate& date);
+// The same form as a date input's display format.
+QString shown_date_pattern();
+// The moment a document was made, as it shows it: "05.03.2024 14:30".
+QString shown_time(const QDateTime& moment);
+// The day in a file name: "20240305".
+QString file_day(const QDate& date);
+// The moment in a backup's file name, "20240305_143000", and back (invalid when the text is not one).
+QString file_stamp(const QDateTime& moment);
+QDateTime parse_file_stamp(const QString& text);
 
 // A stored date as lists of the archive and date inputs show it: "2024-03-05" as "05.03.2024". Any text
 // that is not strictly such a date (four-digit year, one- or two-digit month and day) comes back unchanged.

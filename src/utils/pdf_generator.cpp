@@ -473,7 +473,7 @@ bool PDFGenerator::cari_ekstre_olustur(const QString& dosya_yolu, const QVariant
         detail(QStringLiteral("Ünvan:"), value_or(cari_bilgileri, QStringLiteral("unvan")));
         detail(QStringLiteral("Telefon:"), value_or(cari_bilgileri, QStringLiteral("telefon")));
         detail(QStringLiteral("Adres:"), value_or(cari_bilgileri, QStringLiteral("adres")));
-        detail(QStringLiteral("Tarih:"), QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+        detail(QStringLiteral("Tarih:"), format::shown_time(QDateTime::currentDateTime()));
         if (!tarih_araligi.isEmpty()) {
             detail(QStringLiteral("Kapsam:"), tarih_araligi);
         }

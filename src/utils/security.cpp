@@ -1,8 +1,8 @@
 #include "utils/security.h"
 
 #include "database/db_manager.h"
-#include "database/settings_keys.h"
 #include "utils/password_rules.h"
+#include "utils/settings.h"
 
 #include <QCryptographicHash>
 
@@ -33,8 +33,8 @@ LoginDecision decide_login(const QString& password) {
     }
     try {
         DatabaseManager& db = DatabaseManager::instance();
-        const std::optional<QString> stored = db.ayar_getir(settings_key::kMasterPassword);
-        const std::optional<QString> recovery = db.ayar_getir(settings_key::kRecoveryPhrase);
+        const std::optional<QString> stored = settings::stored(db, settings::kMasterPassword);
+        const std::optional<QString> recovery = settings::stored(db, settings::kRecoveryPhrase);
         return {decide_login(password, stored, recovery), QString()};
     } catch (const std::exception& failure) {
         return {LoginOutcome::ReadFailed, QString::fromUtf8(failure.what())};

@@ -3,6 +3,7 @@
 #include "database/db_manager.h"
 #include "database/settings_keys.h"
 #include "utils/security.h"
+#include "utils/settings.h"
 #include "utils/setup.h"
 
 #include <QFileInfo>
@@ -53,46 +54,47 @@ void save_logo(DatabaseManager& db, const RowMap& firma, const QString& chosen) 
     db.firma_guncelle(firma_id, {{kLogoColumn, logo}});
 }
 
-const QString& flag(bool on) {
-    return on ? settings_value::kOn : settings_value::kOff;
-}
-
 } // namespace
 
 void save(DatabaseManager& db, const Values& values) {
     const RowMap firma = require_firma(db);
     const qint64 firma_id = firma.value(QStringLiteral("id")).toLongLong();
-    const auto write = [&db, firma_id](const QString& key, const QString& value) {
-        db.ayar_kaydet(key, value, firma_id);
-    };
-    write(settings_key::kDarkMode, flag(values.dark_mode));
+    settings::set(db, settings::kDarkMode, values.dark_mode, firma_id);
     if (values.logo) {
         save_logo(db, firma, *values.logo);
     }
-    write(settings_key::kSmtpServer, values.smtp_server.trimmed());
-    write(settings_key::kSmtpPort, QString::number(values.smtp_port));
-    write(settings_key::kSmtpUser, values.smtp_user.trimmed());
-    write(settings_key::kSmtpPassword, values.smtp_password.trimmed());
-    write(settings_key::kAutoBackup, flag(values.auto_backup));
-    write(settings_key::kBackupInterval, QString::number(values.backup_interval));
+    settings::set(db, settings::kSmtpServer, values.smtp_server.trimmed(), firma_id);
+    settings::set(db, settings::kSmtpPort, values.smtp_port, firma_id);
+    settings::set(db, settings::kSmtpUser, values.smtp_user.trimmed(), firma_id);
+    if (values.smtp_password) {
+        const auto [stored, message] = settings::set_smtp_password(db, values.smtp_password->trimmed());
+        if (!stored) {
+            throw std::runtime_error(QStringLiteral("Güncelleme hatası: %1").arg(message).toStdString());
+        }
+    }
+    // The row stays, as empty text: the password itself is never in the table.
+    db.ayar_kaydet(settings_key::kSmtpPassword, QString(), firma_id);
+    settings::set(db, settings::kAutoBackup, values.auto_backup, firma_id);
+    settings::set(db, settings::kBackupInterval, values.backup_interval, firma_id);
 }
 
 password_rules::Check change_password(DatabaseManager& db, const QString& current, const QString& fresh,
                                       const QString& repeat) {
     const password_rules::Check check =
-        password_rules::check_password_change(current, fresh, repeat, db.ayar_getir(settings_key::kMasterPassword),
-                                              db.ayar_getir(settings_key::kRecoveryPhrase));
+        password_rules::check_password_change(current, fresh, repeat, settings::stored(db, settings::kMasterPassword),
+                                              settings::stored(db, settings::kRecoveryPhrase));
     if (check == password_rules::Check::Ok) {
-        db.ayar_kaydet(settings_key::kMasterPassword, hash_password(fresh), require_firma_id(db));
+        settings::set(db, settings::kMasterPassword, hash_password(fresh), require_firma_id(db));
     }
     return check;
 }
 
 password_rules::Check change_recovery_phrase(DatabaseManager& db, const QString& current, const QString& phrase) {
-    const password_rules::Check check = password_rules::check_recovery_phrase_change(
-        current, phrase, db.ayar_getir(settings_key::kMasterPassword), db.ayar_getir(settings_key::kRecoveryPhrase));
+    const password_rules::Check check =
+        password_rules::check_recovery_phrase_change(current, phrase, settings::stored(db, settings::kMasterPassword),
+                                                     settings::stored(db, settings::kRecoveryPhrase));
     if (check == password_rules::Check::Ok) {
-        db.ayar_kaydet(settings_key::kRecoveryPhrase, phrase, require_firma_id(db));
+        settings::set(db, settings::kRecoveryPhrase, phrase, require_firma_id(db));
     }
     return check;
 }

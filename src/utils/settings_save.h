@@ -21,14 +21,17 @@ struct Values {
     QString smtp_server;
     int smtp_port = 0;
     QString smtp_user;
-    QString smtp_password;
+    // No value: the field was not touched, and nothing is written (the stored password may not have been
+    // readable, so an empty field says nothing about it).
+    std::optional<QString> smtp_password;
     bool auto_backup = false;
     // Position in the dialog's interval list.
     int backup_interval = 0;
 };
 
-// Writes dark_mode, then the logo, then smtp_server, smtp_port, smtp_user, smtp_password, auto_backup and
-// backup_interval. Choosing the file already in use copies nothing.
+// Writes dark_mode, then the logo, then smtp_server, smtp_port, smtp_user, the SMTP password (into the
+// credential store, when given), auto_backup and backup_interval. Choosing the file already in use copies
+// nothing.
 void save(DatabaseManager& db, const Values& values);
 
 // Checks the change against the stored password and recovery phrase and, when it is Check::Ok, stores

@@ -1,9 +1,9 @@
 #include "utils/setup.h"
 
 #include "database/db_manager.h"
-#include "database/settings_keys.h"
 #include "utils/files.h"
 #include "utils/security.h"
+#include "utils/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,10 +73,10 @@ std::pair<bool, QString> finish(const Values& values) {
                 }
                 db.firma_guncelle(firma_id, {{QStringLiteral("logo_yolu"), logo}});
             }
-            db.ayar_kaydet(settings_key::kMasterPassword, hash_password(values.password), firma_id);
-            db.ayar_kaydet(settings_key::kDarkMode, settings_value::kOff, firma_id);
-            db.ayar_kaydet(settings_key::kAutoBackup, settings_value::kOn, firma_id);
-            db.ayar_kaydet(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
+            settings::set(db, settings::kMasterPassword, hash_password(values.password), firma_id);
+            settings::set(db, settings::kDarkMode, false, firma_id);
+            settings::set(db, settings::kAutoBackup, true, firma_id);
+            settings::set(db, settings::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
             db.kurulum_tamamla();
         });
     } catch (const std::exception& failure) {

@@ -61,8 +61,7 @@ Selection select(const QList<QVariantMap>& hareketler, Scope scope, const QDate&
                 selection.hareketler.append(hareket);
             }
         }
-        selection.tarih_aciklama = baslangic.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") +
-                                   bitis.toString(QStringLiteral("dd.MM.yyyy"));
+        selection.tarih_aciklama = format::shown_date(baslangic) + QStringLiteral(" - ") + format::shown_date(bitis);
         break;
     }
     }
@@ -70,8 +69,7 @@ Selection select(const QList<QVariantMap>& hareketler, Scope scope, const QDate&
 }
 
 double Totals::net() const {
-    const double cents = std::round((toplam_borc - toplam_alacak) * 100.0) / 100.0;
-    return cents == 0.0 ? 0.0 : cents;
+    return format::in_cents(toplam_borc - toplam_alacak);
 }
 
 QString Totals::net_label() const {
@@ -92,8 +90,8 @@ Totals totals(const QList<QVariantMap>& hareketler) {
 }
 
 QString file_name(const QString& cari_kodu, const QDate& day) {
-    return files::safe_file_name(QStringLiteral("ekstre_") + cari_kodu + QLatin1Char('_') +
-                                 day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".pdf"));
+    return files::safe_file_name(QStringLiteral("ekstre_") + cari_kodu + QLatin1Char('_') + format::file_day(day) +
+                                 QStringLiteral(".pdf"));
 }
 
 QString generate_report_html(const QVariantMap& firma, const QVariantMap& cari, const QList<QVariantMap>& hareketler,
@@ -122,7 +120,7 @@ QString generate_report_html(const QVariantMap& firma, const QVariantMap& cari, 
                            "<td style=\"text-align: right;\" align=\"right\"><b>Tarih:</b> %4<br><b>Tel:</b> %5</td>"
                            "</tr></table></div>")
                 .arg(tarih_aciklama.toHtmlEscaped(), shown(cari, QStringLiteral("unvan")),
-                     shown(cari, QStringLiteral("cari_kodu")), now.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                     shown(cari, QStringLiteral("cari_kodu")), format::shown_time(now),
                      shown(cari, QStringLiteral("telefon")));
 
     html += QStringLiteral(

@@ -8,6 +8,12 @@ ScriptedPrompts::ScriptedPrompts() {
 
 ScriptedPrompts::~ScriptedPrompts() {
     prompts::set_responder(nullptr);
+    // An answer nobody asked for means a prompt the test counted on never came.
+    if (!script_.empty() && !QTest::currentTestFailed()) {
+        const QByteArray message = QByteArray::number(qsizetype(script_.size())) +
+                                   " scripted answer(s) were never used: a prompt the test expected did not appear";
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+    }
 }
 
 void ScriptedPrompts::answer_button(QMessageBox::StandardButton button) {

@@ -6,7 +6,8 @@
 
 #include <deque>
 
-// Records every prompt and answers from a script; installed for its lifetime.
+// Records every prompt and answers from a script; installed for its lifetime. Answers still queued when it
+// goes fail the test.
 // Unscripted prompts get the safe answer: the default button of a question, a cancelled file or item dialog.
 class ScriptedPrompts final : public prompts::Responder {
 public:
