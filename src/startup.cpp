@@ -13,9 +13,9 @@
 #include "utils/settings.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTimer>
 #include <QTranslator>
 
 namespace {
@@ -43,64 +43,70 @@ void store_missing_recovery_phrase(DatabaseManager& db) {
     settings::set(db, settings::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
 }
 
-// A backup that could not be taken is said once; the start goes on either way.
-void take_automatic_backup(DatabaseManager& db) {
-    const auto_backup::Result backup = auto_backup::run(db, DatabaseManager::_get_db_path());
-    if (backup.status == auto_backup::Result::Status::Failed) {
-        prompts::warning(nullptr, QStringLiteral("Hata"),
-                         QStringLiteral("Otomatik yedek alınamadı:\n") + backup.message);
-    }
+const QString kFailureLead = QStringLiteral("Uygulama başlatılırken hata oluştu:\n\n");
+const QString kFailureTail = QStringLiteral("\n\nLütfen destek ekibiyle iletişime geçin.");
+
+void show_fatal(const QString& message) {
+    prompts::critical(nullptr, QStringLiteral("Kritik Hata"), kFailureLead + message + kFailureTail);
 }
 
 } // namespace
 
-// The full check of the ledger runs beside the first windows. When it finds damage, whichever loop
-// runs (the wizard, the login, the main window or a box above them) ends, and the start fails.
+// The full check of the ledger runs beside the first windows and reports here, on the GUI thread. On damage
+// the "Kritik Hata" box shows above whichever window is open; once it is closed every loop that runs (the
+// wizard's, the login's, the main window's or a box's) ends, and the start returns 1. The ledger is left
+// as it was: every write waits for the verdict.
 class DamageWatch final {
 public:
-    explicit DamageWatch(DatabaseManager& db) {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this, &db] {
-            const std::optional<QString> result = db.startup_check_result();
-            if (!result) {
-                return;
-            }
-            timer_.stop();
-            if (!result->isEmpty()) {
-                damage_ = *result;
-                QCoreApplication::exit(1);
-            }
-        });
-        timer_.start();
+    void watch(DatabaseManager& db) {
+        db_ = &db;
+        QObject::connect(&watcher_, &QFutureWatcher<QString>::finished, &watcher_,
+                         [this] { report(watcher_.future().result()); });
+        watcher_.setFuture(db.startup_check());
     }
-    // Throws the start-up failure once damage was found.
-    void raise_if_damaged() const {
-        if (!damage_.isEmpty()) {
-            throw DatabaseError(QStringLiteral("Veritabanı başlatma hatası: ") + damage_);
-        }
-    }
+    // True once damage was reported.
+    bool damaged() const { return reported_; }
+    // Waits for a check still running, so damage is never left unsaid; true when the ledger is damaged.
+    bool settle() { return db_ && report(db_->startup_verdict()); }
 
 private:
-    QTimer timer_;
-    QString damage_;
+    bool report(const QString& damage) {
+        if (damage.isEmpty()) {
+            return false;
+        }
+        if (!reported_) {
+            reported_ = true;
+            show_fatal(QStringLiteral("Veritabanı başlatma hatası: ") + damage);
+            // Only after the box: once exit() is called every nested loop returns at once, a box's too.
+            QCoreApplication::exit(1);
+        }
+        return true;
+    }
+
+    DatabaseManager* db_ = nullptr;
+    QFutureWatcher<QString> watcher_;
+    bool reported_ = false;
 };
 
 int run_startup() {
     install_qt_translation();
     install_accessible_names();
+    DamageWatch damage;
     try {
         DatabaseManager& db = DatabaseManager::instance();
         // Held by this program now, so nothing here belongs to a copy still running.
         BackupManager::remove_leftovers(DatabaseManager::data_folder());
-        DamageWatch damage(db);
+        damage.watch(db);
 
         if (!db.kurulum_tamamlandi_mi()) {
             apply_theme(false);
             SetupWizard wizard;
             const int result = wizard.exec();
-            damage.raise_if_damaged();
+            if (damage.damaged()) {
+                return 1;
+            }
             if (result != QDialog::Accepted) {
-                return 0;
+                return damage.settle() ? 1 : 0;
             }
         }
         store_missing_recovery_phrase(db);
@@ -114,26 +120,41 @@ int run_startup() {
         apply_theme(settings::get(db, settings::kDarkMode));
         LoginDialog login;
         const int result = login.exec();
-        damage.raise_if_damaged();
-        if (result != QDialog::Accepted) {
-            return 0;
+        if (damage.damaged()) {
+            return 1;
         }
-        take_automatic_backup(db);
+        if (result != QDialog::Accepted) {
+            return damage.settle() ? 1 : 0;
+        }
+
+        // A due backup waits for the check's verdict; a damaged ledger is not copied but reported.
+        const auto_backup::Result backup = auto_backup::run(db, DatabaseManager::_get_db_path());
+        if (backup.status == auto_backup::Result::Status::Failed) {
+            if (damage.damaged() || (backup.damaged && damage.settle())) {
+                return 1;
+            }
+            // A backup that could not be taken is said once; the start goes on either way.
+            prompts::warning(nullptr, QStringLiteral("Hata"),
+                             QStringLiteral("Otomatik yedek alınamadı:\n") + backup.message);
+        }
 
         MainWindow window;
         window.show();
         const int code = QApplication::exec();
-        damage.raise_if_damaged();
+        if (damage.damaged() || damage.settle()) {
+            return 1;
+        }
         return code;
     } catch (const AlreadyRunningError& running) {
         // Not a failure: the operator started the program twice. Nothing was touched.
         prompts::warning(nullptr, QStringLiteral("Program Zaten Açık"), running.message());
         return 0;
     } catch (const std::exception& failure) {
-        prompts::critical(nullptr, QStringLiteral("Kritik Hata"),
-                          QStringLiteral("Uygulama başlatılırken hata oluştu:\n\n") +
-                              QString::fromUtf8(failure.what()) +
-                              QStringLiteral("\n\nLütfen destek ekibiyle iletişime geçin."));
+        // A write refused because the check found damage says so through the one box of the check.
+        if (damage.damaged() || damage.settle()) {
+            return 1;
+        }
+        show_fatal(QString::fromUtf8(failure.what()));
         return 1;
     }
 }

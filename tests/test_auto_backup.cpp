@@ -141,6 +141,62 @@ private slots:
         QCOMPARE(backup_names(home), left);
     }
 
+    // Ten automatic backups stamped in the future (a clock set wrong once): the new backup is kept and
+    // counts as the newest, the future stamps count as older than any real one and go first.
+    void future_stamps_never_push_out_the_new_backup() {
+        TempHome home;
+        auto& db = DatabaseManager::instance();
+        db.ayar_kaydet(QStringLiteral("backup_interval"), QStringLiteral("0"), 1);
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList future;
+        for (int i = 1; i <= 10; ++i) {
+            future << QStringLiteral("kuvelta_backup_") + now.addDays(i * 30).toString(kStamp) +
+                          QStringLiteral("_oto.db");
+            place(home, future.last());
+        }
+
+        QStringList taken;
+        for (int day = 0; day < 3; ++day) {
+            const QDateTime at = now.addDays(day);
+            const auto_backup::Result result = auto_backup::run(db, home.db_path(), at);
+            QCOMPARE(int(result.status), int(auto_backup::Result::Status::Taken));
+            QCOMPARE(result.removed, 1);
+            taken << QFileInfo(result.path).fileName();
+            const QStringList left = backup_names(home);
+            QCOMPARE(left.size(), 10);
+            for (const QString& name : taken) {
+                QVERIFY2(left.contains(name), qPrintable(name));
+            }
+            // Not due again the same day: a stamp in the future is no newer backup than this one.
+            QCOMPARE(int(auto_backup::run(db, home.db_path(), at.addSecs(60)).status),
+                     int(auto_backup::Result::Status::NotDue));
+        }
+    }
+
+    // The start-up check's verdict stands for the copy: a damaged ledger is not copied, and says why.
+    void damaged_ledger_is_not_copied() {
+        TempHome home;
+        auto& db = DatabaseManager::instance();
+        const qint64 firma = db.firma_ekle(QStringLiteral("Demo"));
+        db.in_transaction([&] {
+            for (int i = 0; i < 200; ++i) {
+                db.cari_ekle(firma, QStringLiteral("C%1").arg(i), QStringLiteral("Müşteri %1").arg(i));
+            }
+        });
+        DatabaseManager::close();
+        QFile file(home.db_path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() - 4096));
+        file.write(QByteArray(4096, '\x07'));
+        file.close();
+
+        const auto_backup::Result result = auto_backup::run(DatabaseManager::instance(), home.db_path());
+        QCOMPARE(int(result.status), int(auto_backup::Result::Status::Failed));
+        QVERIFY(result.damaged);
+        QVERIFY2(result.message.startsWith(QStringLiteral("Veritabanı dosyası hasarlı")), qPrintable(result.message));
+        QCOMPARE(backup_names(home), QStringList());
+    }
+
     void failure_is_reported() {
         TempHome home;
         auto& db = DatabaseManager::instance();

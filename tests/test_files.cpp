@@ -3,8 +3,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -104,6 +107,64 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, safe);
         QCOMPARE(files::safe_file_name(text), safe);
+    }
+
+    // Only a regular file below the cap is read as a logo, and nothing else is even opened in a way that
+    // could wait: a FIFO without a writer would block a plain open for ever.
+    void logo_reading_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("small picture") << QStringLiteral("picture") << true;
+        QTest::newRow("link to a picture") << QStringLiteral("link to picture") << true;
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << false;
+        QTest::newRow("link to a FIFO") << QStringLiteral("link to fifo") << false;
+        QTest::newRow("device") << QStringLiteral("device") << false;
+        QTest::newRow("folder") << QStringLiteral("folder") << false;
+        QTest::newRow("missing") << QStringLiteral("missing") << false;
+        QTest::newRow("empty path") << QStringLiteral("empty") << false;
+        QTest::newRow("over the cap") << QStringLiteral("huge") << false;
+        QTest::newRow("not a picture") << QStringLiteral("text") << false;
+    }
+    void logo_reading() {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("logo.png"));
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        QVERIFY(image.save(picture, "PNG"));
+        const QString fifo = dir.filePath(QStringLiteral("logo.fifo"));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QString path = dir.filePath(QStringLiteral("chosen"));
+        if (kind == QStringLiteral("picture")) {
+            path = picture;
+        } else if (kind == QStringLiteral("link to picture")) {
+            QVERIFY(QFile::link(picture, path));
+        } else if (kind == QStringLiteral("fifo")) {
+            path = fifo;
+        } else if (kind == QStringLiteral("link to fifo")) {
+            QVERIFY(QFile::link(fifo, path));
+        } else if (kind == QStringLiteral("device")) {
+            path = QStringLiteral("/dev/zero");
+        } else if (kind == QStringLiteral("folder")) {
+            path = dir.path();
+        } else if (kind == QStringLiteral("empty")) {
+            path.clear();
+        } else if (kind == QStringLiteral("huge")) {
+            // A PNG header in front of a sparse file one byte over the cap.
+            QFile head(picture);
+            QVERIFY(head.open(QIODevice::ReadOnly));
+            write_file(path, head.readAll());
+            QFile huge(path);
+            QVERIFY(huge.resize(files::kLogoMaxBytes + 1));
+        } else if (kind == QStringLiteral("text")) {
+            write_file(path, "bu bir resim değil");
+        }
+        const QImage logo = files::read_logo(path);
+        QCOMPARE(!logo.isNull(), read);
+        if (read) {
+            QCOMPARE(logo.size(), QSize(40, 20));
+        }
     }
 };
 

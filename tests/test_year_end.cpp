@@ -4,6 +4,7 @@
 #include "support/temp_home.h"
 #include "ui/cari_table_model.h"
 #include "ui/main_window.h"
+#include "utils/year_end.h"
 
 #include <QDate>
 #include <QDir>
@@ -216,6 +217,55 @@ private slots:
         QCOMPARE(count_rows(QStringLiteral("hareketler")), 5);
         QCOMPARE(list_row(window, QStringLiteral("C1")).mid(2),
                  QStringList({QStringLiteral("150.00"), QStringLiteral("2025-04-01")}));
+    }
+
+    // The run itself, without a window: the backup comes first and holds the ledger as it was before the
+    // carry-over; without a backup nothing is carried over; a refused carry-over keeps the backup.
+    void year_end_run_data() {
+        QTest::addColumn<QString>("breakage");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("rows_after"); // current-period transactions left in the ledger
+        QTest::newRow("sound: backup, then the carry-over")
+            << QString() << int(year_end::Result::Status::Done) << qint64(2);
+        QTest::newRow("no backup folder: nothing carried over")
+            << QStringLiteral("backups") << int(year_end::Result::Status::BackupFailed) << qint64(5);
+        QTest::newRow("carry-over refused: the backup stays")
+            << QStringLiteral("archive") << int(year_end::Result::Status::CarryOverFailed) << qint64(5);
+    }
+    void year_end_run() {
+        QFETCH(QString, breakage);
+        QFETCH(int, status);
+        QFETCH(qint64, rows_after);
+        TempHome home;
+        make_ledger();
+        auto& db = DatabaseManager::instance();
+        if (breakage == QStringLiteral("backups")) {
+            QFile blocker(QDir(home.data_folder()).filePath(QStringLiteral("backups")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else if (breakage == QStringLiteral("archive")) {
+            db.execute_update(QStringLiteral("CREATE TRIGGER arsiv_dolu BEFORE INSERT ON hareketler_arsiv "
+                                             "BEGIN SELECT RAISE(ABORT, 'arsiv kilitli'); END"));
+        }
+        const QString year = QString::number(QDate::currentDate().year());
+
+        const year_end::Result run = year_end::run(db, home.db_path(), year);
+        QCOMPARE(int(run.status), status);
+        QCOMPARE(count_rows(QStringLiteral("hareketler")), rows_after);
+        if (status == int(year_end::Result::Status::BackupFailed)) {
+            QVERIFY2(run.message.startsWith(QStringLiteral("Yedekleme hatası: ")), qPrintable(run.message));
+            QVERIFY(run.backup_path.isEmpty());
+            QCOMPARE(count_rows(QStringLiteral("hareketler_arsiv")), 0);
+            return;
+        }
+        QCOMPARE(backups(home), QStringList{QFileInfo(run.backup_path).fileName()});
+        QCOMPARE(rows_in_file(run.backup_path, "hareketler"), 5);
+        QCOMPARE(rows_in_file(run.backup_path, "hareketler_arsiv"), 0);
+        if (status == int(year_end::Result::Status::CarryOverFailed)) {
+            QCOMPARE(run.message, QStringLiteral("Devir işlemi hatası: arsiv kilitli"));
+        } else {
+            QVERIFY(run.message.isEmpty());
+            QCOMPARE(count_rows(QStringLiteral("hareketler_arsiv")), 5);
+        }
     }
 };
 

@@ -3,6 +3,7 @@
 #include "database/row_set.h"
 #include "database/sqlite.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -56,9 +57,16 @@ public:
     // made afresh, this version's schema applied. Throws DatabaseError with the reason.
     static void prepare_restored_copy(const QString& db_path);
     // The start-up's full check of the ledger runs beside the program on a connection of its own, so the
-    // login window is not kept waiting: no value while it runs, empty text once the ledger was found
-    // sound, otherwise the reason (with the hint to restore a backup). Every write waits for it.
+    // login window is not kept waiting. Its one verdict: empty text once the ledger was found sound,
+    // otherwise the reason (with the hint to restore a backup). Every write waits for it, and so does a
+    // copy that must be of a sound file (the automatic backup), instead of reading the file again.
+    // The future finishes on the check's own thread: watch it with a QFutureWatcher. A file that was
+    // checked while it was opened (a new ledger, an upgraded one) gives a finished future.
+    QFuture<QString> startup_check() const;
+    // The verdict once known (no value while the check runs).
     std::optional<QString> startup_check_result() const;
+    // The verdict, waiting for it while the check runs.
+    QString startup_verdict();
 
     // Longest text each stored field takes (0: no limit of ours).
     static int field_limit(const QString& column);

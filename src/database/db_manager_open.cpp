@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QLockFile>
 
-#include <atomic>
+#include <QFuture>
+#include <QPromise>
+
 #include <thread>
 
 using namespace db_internal;
@@ -141,17 +143,19 @@ QString quick_check_of(const QString& path) {
 
 } // namespace
 
-// Reading the whole file takes a noticeable part of a second on a large ledger.
+// Reading the whole file takes a noticeable part of a second on a large ledger, so it runs on a thread of
+// its own beside the first windows; the future carries its one verdict to whoever needs it.
 struct DatabaseManager::StartupCheck {
+    QPromise<QString> promise;
+    QFuture<QString> future = promise.future();
     std::thread thread;
-    std::atomic<bool> done{false};
-    QString message; // written by the thread before `done`
 
     explicit StartupCheck(const QString& path) {
+        promise.start();
         thread = std::thread([this, path] {
             const QString damage = quick_check_of(path);
-            message = damage.isEmpty() ? QString() : damage_message(damage, path);
-            done.store(true, std::memory_order_release);
+            promise.addResult(damage.isEmpty() ? QString() : damage_message(damage, path));
+            promise.finish();
         });
     }
     ~StartupCheck() {
@@ -159,11 +163,9 @@ struct DatabaseManager::StartupCheck {
             thread.join();
         }
     }
-    const QString& wait() {
-        if (thread.joinable()) {
-            thread.join();
-        }
-        return message;
+    QString wait() {
+        future.waitForFinished();
+        return future.result();
     }
 };
 
@@ -174,18 +176,24 @@ DatabaseManager::~DatabaseManager() {
     statements_.clear();
 }
 
+QFuture<QString> DatabaseManager::startup_check() const {
+    return startup_check_ ? startup_check_->future : QtFuture::makeReadyFuture(QString());
+}
+
 std::optional<QString> DatabaseManager::startup_check_result() const {
-    if (!startup_check_ || !startup_check_->done.load(std::memory_order_acquire)) {
-        return startup_check_ ? std::nullopt : std::optional<QString>(QString());
+    const QFuture<QString> check = startup_check();
+    if (!check.isFinished()) {
+        return std::nullopt;
     }
-    return startup_check_->message;
+    return check.result();
+}
+
+QString DatabaseManager::startup_verdict() {
+    return startup_check_ ? startup_check_->wait() : QString();
 }
 
 void DatabaseManager::require_sound(const QString& prefix) {
-    if (!startup_check_) {
-        return;
-    }
-    const QString& message = startup_check_->wait();
+    const QString message = startup_verdict();
     if (!message.isEmpty()) {
         throw DatabaseError(prefix + message);
     }

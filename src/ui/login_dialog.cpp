@@ -2,9 +2,9 @@
 
 #include "database/db_manager.h"
 #include "ui/prompts.h"
+#include "utils/files.h"
 #include "utils/security.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -72,12 +72,11 @@ void LoginDialog::load_logo() {
     try {
         const std::optional<RowMap> firma = DatabaseManager::instance().firma_getir();
         const QString path = firma ? firma->value(QStringLiteral("logo_yolu")).toString() : QString();
-        if (!path.isEmpty() && QFileInfo::exists(path)) {
-            const QPixmap logo(path);
-            if (!logo.isNull()) {
-                logo_label_->setPixmap(logo.scaled(180, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-                return;
-            }
+        const QImage logo = files::read_logo(path);
+        if (!logo.isNull()) {
+            logo_label_->setPixmap(
+                QPixmap::fromImage(logo.scaled(180, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            return;
         }
     } catch (const std::exception&) {
         // A logo that cannot be read is no reason to keep the operator out: the placeholder shows.

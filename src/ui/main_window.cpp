@@ -6,6 +6,7 @@
 #include "ui/fitted_table_view.h"
 #include "ui/guide_dialog.h"
 #include "ui/prompts.h"
+#include "utils/files.h"
 #include "utils/format.h"
 #include "utils/maker.h"
 
@@ -142,10 +143,11 @@ void MainWindow::create_menu_bar() {
 void MainWindow::load_logo() {
     const QString path = firma ? firma->value(QStringLiteral("logo_yolu")).toString() : QString();
     if (!path.isEmpty() && QFileInfo::exists(path)) {
-        // An unreadable image leaves the label empty.
-        const QPixmap logo(path);
-        logo_label->setPixmap(logo.isNull() ? logo
-                                            : logo.scaled(250, 250, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        // An unreadable image (or something that is no picture file at all) leaves the label empty.
+        const QImage logo = files::read_logo(path);
+        logo_label->setPixmap(
+            logo.isNull() ? QPixmap()
+                          : QPixmap::fromImage(logo.scaled(250, 250, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         return;
     }
     logo_label->setText(QStringLiteral("🏢"));

@@ -2,7 +2,7 @@
 #include "ui/main_window.h"
 
 #include "ui/prompts.h"
-#include "utils/backup_manager.h"
+#include "utils/year_end.h"
 
 #include <QDate>
 
@@ -22,26 +22,23 @@ void MainWindow::yil_devri_baslat() {
     if (!year) {
         return;
     }
-    // The carry-over cannot be undone: it runs only once a backup of the ledger exists.
-    const auto [backed_up, backup] = BackupManager(DatabaseManager::_get_db_path()).yedek_al();
-    if (!backed_up) {
+    const year_end::Result run = year_end::run(*db, DatabaseManager::_get_db_path(), *year);
+    if (run.status == year_end::Result::Status::BackupFailed) {
         // The backup manager only reports its failure, so the box is a warning, as in the settings dialog.
         prompts::warning(this, QStringLiteral("Hata"),
-                         QStringLiteral("Devir öncesi yedek alınamadığı için devir işlemi yapılmadı:\n") + backup);
+                         QStringLiteral("Devir öncesi yedek alınamadığı için devir işlemi yapılmadı:\n") + run.message);
         return;
     }
-    try {
-        db->yil_devri_yap(*year);
-    } catch (const std::exception& failure) {
+    if (run.status == year_end::Result::Status::CarryOverFailed) {
         prompts::critical(this, QStringLiteral("Hata"),
-                          prompts::failure_text(QStringLiteral("Devir işlemi sırasında hata oluştu:"), failure));
+                          QStringLiteral("Devir işlemi sırasında hata oluştu:\n") + run.message);
         return;
     }
     prompts::information(this, QStringLiteral("Başarılı"),
                          *year +
                              QStringLiteral(" yılı başarıyla arşivlendi ve devir işlemi tamamlandı.\n"
                                             "Program yeni dönem için hazır.\n") +
-                             QStringLiteral("Devir öncesi yedek: ") + backup);
+                             QStringLiteral("Devir öncesi yedek: ") + run.backup_path);
     load_cariler();
     update_status_bar();
 }

@@ -71,7 +71,8 @@ Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now) {
 
     BackupManager manager(db_path);
     const QDir folder(manager.backup_dir());
-    // Every backup counts for the interval, the ones taken by hand too.
+    // Every backup counts for the interval, the ones taken by hand too. A stamp in the future (a clock set
+    // wrong once, a file from another machine) says nothing about when the last backup was taken.
     std::optional<QDateTime> newest;
     QList<std::pair<QDateTime, QString>> automatic;
     for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
@@ -79,7 +80,7 @@ Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now) {
         if (!stamp) {
             continue;
         }
-        if (!newest || *stamp > *newest) {
+        if (*stamp <= now && (!newest || *stamp > *newest)) {
             newest = stamp;
         }
         if (is_automatic(info.fileName())) {
@@ -91,33 +92,36 @@ Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now) {
         return result;
     }
 
-    const auto [taken, text] = manager.yedek_al();
+    // The start-up check has read the whole file already: its verdict stands for this copy.
+    const QString damage = db.startup_verdict();
+    if (!damage.isEmpty()) {
+        result.status = Result::Status::Failed;
+        result.damaged = true;
+        result.message = damage;
+        return result;
+    }
+    const QString name = QStringLiteral("kuvelta_backup_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                         kAutomaticSuffix + QStringLiteral(".db");
+    const auto [taken, text] = manager.copy_sound_ledger(name);
     if (!taken) {
         result.status = Result::Status::Failed;
         result.message = text;
         return result;
     }
-    const QFileInfo backup(text);
-    const QString marked = backup.dir().filePath(backup.completeBaseName() + kAutomaticSuffix + QStringLiteral(".db"));
-    if (QFile::exists(marked)) {
-        QFile::remove(marked);
-    }
-    if (!QFile::rename(text, marked)) {
-        // Kept under its plain name, it counts as taken by hand: never cleaned, but the backup is there.
-        result.status = Result::Status::Taken;
-        result.path = text;
-        return result;
-    }
     result.status = Result::Status::Taken;
-    result.path = marked;
-    automatic.removeIf([&](const auto& entry) { return entry.second == marked; });
-    if (const std::optional<QDateTime> stamp = stamp_of(QFileInfo(marked).fileName())) {
-        automatic.append({*stamp, marked});
-    }
+    result.path = text;
+    automatic.removeIf([&](const auto& entry) { return QFileInfo(entry.second).fileName() == name; });
 
-    // By the stamp in the name: a backup's file time is the ledger's last change, not the backup's moment.
-    std::sort(automatic.begin(), automatic.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (qsizetype i = kKeptBackups; i < automatic.size(); ++i) {
+    // The one just taken stays whatever the others' names say; of the rest the newest by the stamp in the
+    // name (a backup's file time is the ledger's last change, not the backup's moment), and a stamp in the
+    // future counts as older than any past one.
+    const auto newer = [&now](const std::pair<QDateTime, QString>& a, const std::pair<QDateTime, QString>& b) {
+        const bool a_past = a.first <= now;
+        const bool b_past = b.first <= now;
+        return a_past != b_past ? a_past : a.first > b.first;
+    };
+    std::sort(automatic.begin(), automatic.end(), newer);
+    for (qsizetype i = kKeptBackups - 1; i < automatic.size(); ++i) {
         if (QFile::remove(automatic[i].second)) {
             ++result.removed;
         }

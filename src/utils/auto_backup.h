@@ -21,19 +21,21 @@ std::optional<QDateTime> stamp_of(const QString& file_name);
 bool is_automatic(const QString& file_name);
 
 // True when there is no backup, or the newest stamp is at least `days` old (or lies in the future, where a
-// clock was wrong).
+// clock was wrong). The run passes the newest stamp that is not in the future.
 bool is_due(const std::optional<QDateTime>& newest, int days, const QDateTime& now);
 
 struct Result {
     enum class Status { Off, NotDue, Taken, Failed };
     Status status = Status::Off;
-    QString path;    // the new backup, when taken
-    QString message; // the reason, when failed
-    int removed = 0; // older automatic backups deleted
+    QString path;         // the new backup, when taken
+    QString message;      // the reason, when failed
+    int removed = 0;      // older automatic backups deleted
+    bool damaged = false; // failed because the start-up check found the ledger damaged
 };
 
-// Reads auto_backup and backup_interval, takes a backup with the backup manager when one is due, and then
-// deletes all but the kKeptBackups newest automatic backups. Never throws.
+// Reads auto_backup and backup_interval; when a backup is due, waits for the start-up check's verdict and
+// copies the sound ledger (without checking it again), then deletes all but the kKeptBackups newest
+// automatic backups, the new one always kept. Never throws.
 Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now = QDateTime::currentDateTime());
 
 } // namespace auto_backup

@@ -177,18 +177,34 @@ bool BackupManager::ensure_backup_dir(QString* error) const {
 }
 
 std::pair<bool, QString> BackupManager::yedek_al() {
+    const QString problem = check_sound(db_path_);
+    if (!problem.isEmpty()) {
+        return {false, QStringLiteral("Yedekleme hatası: ") + problem};
+    }
+    return write_backup(kBackupPrefix + time_stamp() + kBackupSuffix, false);
+}
+
+std::pair<bool, QString> BackupManager::copy_sound_ledger(const QString& file_name) {
+    return write_backup(file_name, true);
+}
+
+std::pair<bool, QString> BackupManager::write_backup(const QString& file_name, bool online) {
     try {
         QString error;
         if (!ensure_backup_dir(&error)) {
             throw std::runtime_error(error.toStdString());
         }
-        const QString problem = check_sound(db_path_);
-        if (!problem.isEmpty()) {
-            throw std::runtime_error(problem.toStdString());
-        }
-        const QString target = QDir(backup_dir_).filePath(kBackupPrefix + time_stamp() + kBackupSuffix);
+        const QString target = QDir(backup_dir_).filePath(file_name);
         RemoveOnExit part{target + kPartSuffix};
-        copy_file(db_path_, part.path);
+        if (online) {
+            if (QFileInfo::exists(part.path) && !QFile::remove(part.path)) {
+                throw std::runtime_error(QStringLiteral("Hedef dosya silinemedi: %1").arg(part.path).toStdString());
+            }
+            sqlite_copy(db_path_, part.path, sqlite::Connection::Mode::ReadWriteCreate);
+            throw_on_failure(files::copy_times_and_mode(db_path_, part.path, kOwnerOnly));
+        } else {
+            copy_file(db_path_, part.path);
+        }
         if (QFileInfo::exists(target) && !QFile::remove(target)) {
             throw std::runtime_error(QStringLiteral("Hedef dosya silinemedi: %1").arg(target).toStdString());
         }

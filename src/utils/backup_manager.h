@@ -16,6 +16,10 @@ public:
 
     // (true, full path of the new backup) or (false, "Yedekleme hatası: ...").
     std::pair<bool, QString> yedek_al();
+    // A backup of a ledger already found sound (the start-up check's verdict) under `file_name` in the
+    // backups folder, copied through SQLite's online backup without reading the whole file once more to
+    // check it. The same pair as yedek_al.
+    std::pair<bool, QString> copy_sound_ledger(const QString& file_name);
     // Replaces the ledger's content with a checked and upgraded copy of a backup; on
     // (false, "Geri yükleme hatası: ...") the ledger holds what it held before.
     std::pair<bool, QString> geri_yukle(const QString& backup_path);
@@ -34,6 +38,7 @@ public:
     static QStringList remove_leftovers(const QString& data_folder);
 
 private:
+    std::pair<bool, QString> write_backup(const QString& file_name, bool online);
     bool ensure_backup_dir(QString* error) const;
 
     QString db_path_;

@@ -1,7 +1,16 @@
 #include "utils/files.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QImageReader>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace files {
 
@@ -73,6 +82,70 @@ QString safe_file_name(const QString& name) {
         safe = QStringLiteral("_");
     }
     return safe;
+}
+
+std::optional<QByteArray> read_small_file(const QString& path, qint64 max_bytes) {
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+#ifdef Q_OS_UNIX
+    // Opened without blocking (a FIFO would wait for a writer for ever), then judged by what was opened, so
+    // a name swapped between a look and the open cannot slip through.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > max_bytes) {
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(info.st_size));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break; // shrunk meanwhile: what was there
+        }
+        done += got;
+    }
+    bytes.truncate(done);
+    return bytes;
+#else
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() && !QFileInfo(info.symLinkTarget()).isFile() || info.size() > max_bytes) {
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(max_bytes + 1);
+    if (bytes.size() > max_bytes) {
+        return std::nullopt;
+    }
+    return bytes;
+#endif
+}
+
+QImage read_logo(const QString& path) {
+    const std::optional<QByteArray> bytes = read_small_file(path, kLogoMaxBytes);
+    if (!bytes || bytes->isEmpty()) {
+        return {};
+    }
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
 }
 
 } // namespace files

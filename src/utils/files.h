@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -29,5 +31,17 @@ std::pair<bool, QString> copy_file(const QString& source, const QString& target,
 // separators, characters that Windows or other file systems refuse, control characters, and a trailing dot
 // or blank become "_", so a code like "A/B" or "..\x" cannot write outside the chosen folder.
 QString safe_file_name(const QString& name);
+
+// Largest logo file read; a logo is a small picture, and a path chosen long ago (or restored from a backup)
+// may name anything by now.
+inline constexpr qint64 kLogoMaxBytes = 16LL * 1024 * 1024;
+
+// The bytes of path when it names a regular file of at most max_bytes, read without ever blocking: a FIFO,
+// a device, a folder or a socket is refused before anything is read from it. No value otherwise.
+std::optional<QByteArray> read_small_file(const QString& path, qint64 max_bytes);
+
+// The company logo at path, turned as its EXIF orientation says; a null image when the path is empty,
+// not a regular file of at most kLogoMaxBytes, or not a picture. Every reader of a logo goes through here.
+QImage read_logo(const QString& path);
 
 } // namespace files

@@ -1,0 +1,99 @@
+#!/bin/bash
+# The real program started on hostile ledgers, in a real X server, one case per row below:
+# - a ledger with one damaged page: the "Kritik Hata" box appears on screen above the window that was open
+#   (the login, or the wizard of a ledger not yet set up), closing it ends the program with exit code 1;
+# - a ledger whose logo names a FIFO: the start does not hang, the login window appears, Escape ends with 0.
+# In every case the ledger file is byte for byte what it was. SCREENSHOTS=DIR keeps a screenshot of each.
+set -u
+
+# Runs the program, waits for the window, photographs it, presses the key and records the exit code.
+inner() {
+    local program=$1 work=$2 wanted=$3 beneath=$4 key=$5
+    HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" "$program" >"$work/program.log" 2>&1 &
+    local pid=$!
+    local window
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$wanted\$" | head -n 1)
+    if [ -z "$window" ]; then
+        echo "FAIL: no window '$wanted' appeared" >&2
+        kill "$pid" 2>/dev/null
+        return 2
+    fi
+    if [ -n "$beneath" ] && ! timeout 10 xdotool search --onlyvisible --name "$beneath" >/dev/null; then
+        touch "$work/not_beneath"
+    fi
+    sleep 0.3
+    import -window root "$work/screen.png" 2>/dev/null
+    timeout 10 xdotool windowfocus --sync "$window"
+    timeout 10 xdotool key "$key"
+    local waited=0
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ "$waited" -ge 300 ]; then
+            echo "FAIL: the program did not end after $key" >&2
+            kill "$pid" 2>/dev/null
+            return 3
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    wait "$pid"
+    echo "$?" >"$work/exit_code"
+}
+
+if [ "${1:-}" = "--inside" ]; then
+    inner "$2" "$3" "$4" "$5" "$6"
+    exit $?
+fi
+
+program=$(readlink -f "${1:?usage: hostile_start.sh PROGRAM LEDGER_FIXTURE}")
+fixture=$(readlink -f "${2:?usage: hostile_start.sh PROGRAM LEDGER_FIXTURE}")
+login="Kuvelta Veresiye 2.0 - Giriş"
+failures=0
+
+# case | fixture options (WORK is the case's folder) | window to wait for | window beneath it | key | exit code
+cases=(
+    "damaged, login open|--damage|Kritik Hata|$login|Return|1"
+    "damaged, wizard open|--damage --not-set-up|Kritik Hata|Kurulum Sihirbazı|Return|1"
+    "logo is a FIFO|--logo WORK/logo.fifo|$login||Escape|0"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name options wanted beneath key expected <<<"$entry"
+    work=$(mktemp -d)
+    mkdir -p "$work/home" "$work/runtime"
+    chmod 700 "$work/runtime"
+    mkfifo "$work/logo.fifo"
+    # shellcheck disable=SC2086
+    ledger=$(HOME="$work/home" QT_QPA_PLATFORM=offscreen "$fixture" ${options//WORK/$work}) || {
+        echo "FAIL [$name]: the fixture could not be written" >&2
+        failures=$((failures + 1))
+        rm -rf "$work"
+        continue
+    }
+    before=$(sha256sum "$ledger" | cut -d' ' -f1)
+
+    timeout 120 xvfb-run -a -s "-screen 0 1400x1000x24" bash "$(readlink -f "$0")" --inside "$program" "$work" \
+        "$wanted" "$beneath" "$key"
+    status=$?
+    code=$(cat "$work/exit_code" 2>/dev/null)
+    after=$(sha256sum "$ledger" | cut -d' ' -f1)
+    if [ -n "${SCREENSHOTS:-}" ] && [ -f "$work/screen.png" ]; then
+        mkdir -p "$SCREENSHOTS" && cp "$work/screen.png" "$SCREENSHOTS/${name//[^a-zA-Z]/_}.png"
+    fi
+    if [ "$status" -ne 0 ]; then
+        echo "FAIL [$name]: the run under Xvfb ended with $status" >&2
+        cat "$work/program.log" >&2
+        failures=$((failures + 1))
+    elif [ "$code" != "$expected" ]; then
+        echo "FAIL [$name]: exit code $code after $key, expected $expected" >&2
+        failures=$((failures + 1))
+    elif [ -e "$work/not_beneath" ]; then
+        echo "FAIL [$name]: '$wanted' showed without '$beneath'" >&2
+        failures=$((failures + 1))
+    elif [ "$before" != "$after" ]; then
+        echo "FAIL [$name]: the ledger changed" >&2
+        failures=$((failures + 1))
+    else
+        echo "PASS [$name]: '$wanted' shown${beneath:+ above '$beneath'}, exit code $code, ledger untouched"
+    fi
+    rm -rf "$work"
+done
+exit $((failures > 0))
