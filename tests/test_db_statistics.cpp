@@ -426,11 +426,16 @@ private slots:
                 live.execute_update(QStringLiteral("DROP TABLE gunluk_toplamlar"));
                 DatabaseManager::close();
             } else if (op < 98) {
-                // A backup whose kept figures are wrong is put back: they are made afresh.
+                // A backup whose kept figures are wrong is put back: they are made afresh. A restore takes
+                // only plain dates and the three kinds.
+                live.execute_update(QStringLiteral("DELETE FROM hareketler WHERE date(tarih) IS NOT tarih "
+                                                   "OR islem_turu NOT IN ('BORC', 'ALACAK', 'TAHSILAT')"));
+                live.execute_update(QStringLiteral("DELETE FROM hareketler_arsiv WHERE date(tarih) IS NOT tarih "
+                                                   "OR islem_turu NOT IN ('BORC', 'ALACAK', 'TAHSILAT')"));
                 BackupManager manager(home.db_path());
                 const auto [backed_up, backup] = manager.yedek_al();
                 QVERIFY2(backed_up, qPrintable(backup));
-                run_sql(backup, "UPDATE gunluk_toplamlar SET borc_kurus = borc_kurus + 7, satir = satir + 1;");
+                run_sql(backup, "UPDATE gunluk_toplamlar SET borc = borc + 7, satir = satir + 1;");
                 const auto [restored, message] = manager.geri_yukle(backup);
                 QVERIFY2(restored, qPrintable(message));
             }

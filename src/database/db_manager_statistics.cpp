@@ -27,8 +27,8 @@ RowMap DatabaseManager::toplam_istatistikler(std::optional<qint64> firma_id) {
 RowList DatabaseManager::get_monthly_transaction_stats(std::optional<qint64> firma_id) {
     return execute_query(
         QStringLiteral("SELECT strftime('%Y-%m', tarih) AS ay, "
-                       "SUM(borc_kurus) / 100.0 + TOTAL(borc_kesir) AS borc, "
-                       "SUM(alacak_kurus) / 100.0 + TOTAL(alacak_kesir) AS alacak "
+                       "SUM(borc) AS borc, "
+                       "SUM(alacak) AS alacak "
                        "FROM gunluk_toplamlar WHERE firma_id = ? AND tarih >= date('now', '-12 months') "
                        "GROUP BY ay ORDER BY ay"),
         {optional_id(firma_id)});
@@ -44,7 +44,7 @@ RowList DatabaseManager::get_top_debtors(std::optional<qint64> firma_id, int lim
 
 RowMap DatabaseManager::get_peak_month(std::optional<qint64> firma_id) {
     return first_or(execute_query(QStringLiteral("SELECT strftime('%Y-%m', tarih) AS ay, "
-                                                 "SUM(hacim_kurus) / 100.0 + TOTAL(hacim_kesir) AS toplam_hacim "
+                                                 "SUM(hacim) AS toplam_hacim "
                                                  "FROM gunluk_toplamlar WHERE firma_id = ? GROUP BY ay "
                                                  "ORDER BY toplam_hacim DESC LIMIT 1"),
                                   {optional_id(firma_id)}),
@@ -54,11 +54,10 @@ RowMap DatabaseManager::get_peak_month(std::optional<qint64> firma_id) {
 RowMap DatabaseManager::get_this_month_stats(std::optional<qint64> firma_id) {
     // The month test alone: a date text such as "2025-03-05 10:00" or a day number is in the month its
     // date formatting gives, whatever its text compares with.
-    return execute_query(
-               QStringLiteral("SELECT COALESCE(SUM(borc_kurus) / 100.0 + TOTAL(borc_kesir), 0.0) AS aylik_borc, "
-                              "COALESCE(SUM(alacak_kurus) / 100.0 + TOTAL(alacak_kesir), 0.0) "
-                              "AS aylik_tahsilat FROM gunluk_toplamlar "
-                              "WHERE firma_id = ? AND strftime('%Y-%m', tarih) = strftime('%Y-%m', 'now')"),
-               {optional_id(firma_id)})
+    return execute_query(QStringLiteral("SELECT COALESCE(SUM(borc), 0.0) AS aylik_borc, "
+                                        "COALESCE(SUM(alacak), 0.0) "
+                                        "AS aylik_tahsilat FROM gunluk_toplamlar "
+                                        "WHERE firma_id = ? AND strftime('%Y-%m', tarih) = strftime('%Y-%m', 'now')"),
+                         {optional_id(firma_id)})
         .first();
 }
