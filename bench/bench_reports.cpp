@@ -65,8 +65,7 @@ Home& home(int which) {
 class RawStatistics final {
 public:
     explicit RawStatistics(const QString& path) : ledger_(path, SQLITE_OPEN_READONLY) {
-        days_ = ledger_.prepare("SELECT tarih, borc_kurus, alacak_kurus, hacim_kurus, borc_kesir, alacak_kesir, "
-                                "hacim_kesir FROM gunluk_toplamlar WHERE firma_id = ?");
+        days_ = ledger_.prepare("SELECT tarih, borc, alacak, hacim FROM gunluk_toplamlar WHERE firma_id = ?");
         totals_ =
             ledger_.prepare("SELECT SUM(toplam_borc), SUM(toplam_alacak) FROM cari_toplamlari WHERE firma_id = ?");
         debtors_ = ledger_.prepare("SELECT c.unvan, t.toplam_borc - t.toplam_alacak AS bakiye FROM cari_toplamlari t "
@@ -94,9 +93,8 @@ public:
         sqlite3_bind_int64(days_, 1, firma_id);
         while (sqlite3_step(days_) == SQLITE_ROW) {
             const std::string tarih(reinterpret_cast<const char*>(sqlite3_column_text(days_, 0)));
-            const Month day{sqlite3_column_int64(days_, 1) / 100.0 + sqlite3_column_double(days_, 4),
-                            sqlite3_column_int64(days_, 2) / 100.0 + sqlite3_column_double(days_, 5),
-                            sqlite3_column_int64(days_, 3) / 100.0 + sqlite3_column_double(days_, 6)};
+            const Month day{sqlite3_column_double(days_, 1), sqlite3_column_double(days_, 2),
+                            sqlite3_column_double(days_, 3)};
             const std::string month = tarih.substr(0, 7);
             all[month].hacim += day.hacim;
             if (tarih >= cut) {

@@ -20,7 +20,7 @@
 namespace {
 
 // Bump when the generated content changes, so stale cached files are not reused.
-constexpr int kGeneratorVersion = 4;
+constexpr int kGeneratorVersion = 5;
 
 void check(sqlite3* db, int rc, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
