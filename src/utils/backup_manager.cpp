@@ -103,6 +103,27 @@ QString open_read_only(sqlite::Connection& connection, const QString& path) {
     return {};
 }
 
+// A logo path in a backup may name anything on this machine (a FIFO, a device, a huge file): whatever is there
+// and cannot be read as a logo is forgotten in the prepared copy, so no start reads it. A path to nothing
+// stays: it only shows the placeholder.
+void forget_unreadable_logos(const QString& prepared) {
+    sqlite::Connection connection;
+    connection.open(prepared, sqlite::Connection::Mode::ReadWrite);
+    connection.set_busy_timeout(sqlite::kBusyTimeoutMs);
+    sqlite::Statement logos(connection, QStringLiteral("SELECT id, logo_yolu FROM firmalar "
+                                                       "WHERE logo_yolu IS NOT NULL AND logo_yolu <> ''"));
+    logos.bind({});
+    sqlite::Statement forget(connection, QStringLiteral("UPDATE firmalar SET logo_yolu = NULL WHERE id = ?"));
+    for (const RowMap& row : logos.fetch_all()) {
+        const QString path = row.value(QStringLiteral("logo_yolu")).toString();
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && files::read_logo(path).isNull()) {
+            forget.bind({row.value(QStringLiteral("id"))});
+            forget.fetch_all();
+        }
+    }
+}
+
 // Why the file cannot stand in for the ledger, or empty when it can.
 QString check_ledger_file(const QString& path) {
     sqlite::Connection connection;
@@ -244,6 +265,7 @@ std::pair<bool, QString> BackupManager::geri_yukle(const QString& backup_path) {
         copy_file(backup_path, prepared.path);
         try {
             DatabaseManager::prepare_restored_copy(prepared.path);
+            forget_unreadable_logos(prepared.path);
         } catch (const std::exception& e) {
             throw std::runtime_error(
                 QStringLiteral("Yedek bu sürüme uyarlanamadı: %1").arg(QString::fromUtf8(e.what())).toStdString());
