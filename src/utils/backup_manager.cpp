@@ -221,7 +221,15 @@ std::pair<bool, QString> BackupManager::write_backup(const QString& file_name, b
             if (QFileInfo::exists(part.path) && !QFile::remove(part.path)) {
                 throw std::runtime_error(QStringLiteral("Hedef dosya silinemedi: %1").arg(part.path).toStdString());
             }
-            sqlite_copy(db_path_, part.path, sqlite::Connection::Mode::ReadWriteCreate);
+            sqlite::Connection from;
+            from.open(db_path_, sqlite::Connection::Mode::ReadOnly);
+            from.set_busy_timeout(sqlite::kBusyTimeoutMs);
+            sqlite::Connection to;
+            to.open(part.path, sqlite::Connection::Mode::ReadWriteCreate);
+            // A new file under a name no one reads until the rename: a killed copy is removed at the next
+            // start, so it needs no journal and no waits for the disk, as a plain file copy has none.
+            to.execute(QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"));
+            to.copy_from(from);
             throw_on_failure(files::copy_times_and_mode(db_path_, part.path, kOwnerOnly));
         } else {
             copy_file(db_path_, part.path);
