@@ -102,6 +102,74 @@ private slots:
         QVERIFY(!format::parse_file_stamp(QStringLiteral("2024-03-05")).isValid());
     }
 
+    // A typed amount means the same in every locale; what the rule cannot read is refused, never re-read.
+    void typed_amounts_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<double>("value");
+        const auto read = [](const char* name, QStringView typed, double value) {
+            QTest::newRow(name) << typed.toString() << true << value;
+        };
+        const auto refused = [](const char* name, QStringView typed) {
+            QTest::newRow(name) << typed.toString() << false << 0.0;
+        };
+        read("comma decimals", u"1250,50", 1250.5);
+        read("point decimals", u"1250.50", 1250.5);
+        read("Turkish grouping", u"1.250,50", 1250.5);
+        read("English grouping", u"1,250.50", 1250.5);
+        read("one decimal", u"12,5", 12.5);
+        read("whole", u"1250", 1250.0);
+        read("point before three digits groups", u"1.250", 1250.0);
+        read("comma before three digits groups", u"1,250", 1250.0);
+        read("millions", u"1.250.000,75", 1250000.75);
+        read("blank grouping", u"1 250,50", 1250.5);
+        read("no-break space grouping", QStringLiteral("1\u00a0250,50"), 1250.5);
+        read("lira sign and blanks", QStringLiteral("  1.250,50 ₺ "), 1250.5);
+        read("no whole part", u",5", 0.5);
+        read("largest entry", u"999.999.999,99", 999999999.99);
+        read("negative", u"-1.250,50", -1250.5);
+        refused("empty", u"");
+        refused("blanks", u"   ");
+        refused("three decimals after the last mark, short group", u"12.3456");
+        refused("decimal mark also as grouping", u"1.250.50");
+        refused("comma both ways", u"1,250,50");
+        refused("group of two", u"1.25.000");
+        refused("first group of four", u"1250.000");
+        refused("mixed grouping", u"1.250,000.50");
+        refused("trailing mark", u"1250,");
+        refused("two marks in a row", u"12,,50");
+        refused("letters", u"12a");
+        refused("exponent", u"1e5");
+        refused("sign alone", u"-");
+        refused("plus sign", u"+5");
+        refused("blank inside digits", u"12 50");
+        refused("Arabic digits", QStringLiteral("١٢٣"));
+    }
+    void typed_amounts() {
+        QFETCH(QString, typed);
+        QFETCH(bool, readable);
+        QFETCH(double, value);
+        const QLocale before;
+        for (const QLocale& locale : {QLocale(QLocale::Turkish, QLocale::Turkey),
+                                      QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+            QLocale::setDefault(locale);
+            QString error;
+            const std::optional<double> read = format::read_amount(typed, &error);
+            QLocale::setDefault(before);
+            if (!readable) {
+                QVERIFY2(!read, qPrintable(locale.name()));
+                QVERIFY(!error.isEmpty());
+                if (!typed.trimmed().isEmpty()) {
+                    QVERIFY2(error.contains(typed.trimmed()), qPrintable(error)); // names what it refused
+                }
+            } else {
+                QVERIFY2(read, qPrintable(locale.name() + QLatin1Char(' ') + error));
+                QCOMPARE(*read, value);
+                QVERIFY(error.isEmpty());
+            }
+        }
+    }
+
     void kinds() {
         QCOMPARE(format::kind_name(kind::kBorc), QStringLiteral("Borç"));
         QCOMPARE(format::kind_name(kind::kTahsilat), QStringLiteral("Tahsilat"));

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,6 +30,18 @@ QDoubleSpinBox* tutar(QDialog& d) {
 QPlainTextEdit* aciklama(QDialog& d) {
     return d.findChild<QPlainTextEdit*>(QStringLiteral("aciklama_input"));
 }
+QLabel* okunan(QDialog& d) {
+    return d.findChild<QLabel*>(QStringLiteral("tutar_okunan"));
+}
+
+// Sets the default locale for one test and puts the previous one back.
+struct LocaleScope {
+    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleScope() { QLocale::setDefault(before); }
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+    QLocale before;
+};
 
 } // namespace
 
@@ -350,6 +363,109 @@ private slots:
         QCOMPARE(f.prompts.last().title, QStringLiteral("Uyarı"));
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QCOMPARE(f.db.hareket_getir(id)->value(QStringLiteral("tutar")).toDouble(), 2e9);
+    }
+
+    // What the operator types means the same under every locale; what cannot be read is refused as typed.
+    void typed_amounts_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("by_return");
+        QTest::addColumn<double>("stored"); // 0: refused
+        const QList<std::pair<const char*, QLocale>> locales = {
+            {"tr", QLocale(QLocale::Turkish, QLocale::Turkey)},
+            {"en", QLocale(QLocale::English, QLocale::UnitedStates)},
+            {"C", QLocale::c()}};
+        for (const auto& [name, locale] : locales) {
+            for (const char* typed : {"1250,50", "1250.50", "1.250,50", "1,250.50"}) {
+                QTest::addRow("%s %s", name, typed) << locale << QString::fromLatin1(typed) << false << 1250.5;
+            }
+            QTest::addRow("%s thousands only", name) << locale << QStringLiteral("1.250") << true << 1250.0;
+            QTest::addRow("%s Return", name) << locale << QStringLiteral("1.250,5") << true << 1250.5;
+            // Before, these were read as 125,050 or 1.25, or put back to the previous value.
+            QTest::addRow("%s mark used twice", name) << locale << QStringLiteral("1.250.50") << false << 0.0;
+            QTest::addRow("%s mark used twice, Return", name) << locale << QStringLiteral("1,250,50") << true << 0.0;
+            QTest::addRow("%s three decimals", name) << locale << QStringLiteral("12,5055") << false << 0.0;
+            QTest::addRow("%s letters", name) << locale << QStringLiteral("12a") << false << 0.0;
+        }
+    }
+    void typed_amounts() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, by_return);
+        QFETCH(double, stored);
+        LocaleScope scope(locale);
+        Fixture f;
+        HareketDialog d(f.cari);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QDoubleSpinBox* input = tutar(d);
+        input->setFocus();
+        input->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(input, typed);
+        // The field says what it understood before anything is saved.
+        if (stored > 0) {
+            QCOMPARE(okunan(d)->text(), QStringLiteral("Kaydedilecek tutar: ₺") + format::amount(stored));
+        } else {
+            QVERIFY2(okunan(d)->text().contains(typed), qPrintable(okunan(d)->text()));
+        }
+        if (by_return) {
+            QTest::keyClick(input, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(button(d, QStringLiteral("Kaydet")), Qt::LeftButton);
+        }
+        const RowSet rows = f.db.hareket_listele(f.cari);
+        if (stored > 0) {
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows[0].value(QStringLiteral("tutar")).toDouble(), stored);
+            // The field shows the amount in the locale's own form.
+            QCOMPARE(input->text(), locale.toString(stored, 'f', 2) + QStringLiteral(" ₺"));
+        } else {
+            QCOMPARE(d.result(), int(QDialog::Rejected));
+            QVERIFY(rows.isEmpty());
+            QCOMPARE(f.prompts.last().kind, prompts::Kind::Warning);
+            QVERIFY2(f.prompts.last().text.contains(typed), qPrintable(f.prompts.last().text));
+            // Kept as typed, for the operator to correct.
+            QCOMPARE(input->text(), typed + QStringLiteral(" ₺"));
+            QCOMPARE(d.focusWidget(), input);
+        }
+    }
+
+    // Stepping a stored amount of four decimals with the arrow keys writes cents.
+    void stepped_stored_amount_is_written_in_cents() {
+        Fixture f;
+        const qint64 id = f.db.hareket_ekle(f.cari, QStringLiteral("2024-01-01"), QStringLiteral("BORC"), 1234.5678);
+        HareketDialog d(f.cari, QStringLiteral("BORC"), nullptr, id);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        tutar(d)->setFocus();
+        QTest::keyClick(tutar(d), Qt::Key_Up);
+        QCOMPARE(okunan(d)->text(), QStringLiteral("Kaydedilecek tutar: ₺1,235.57"));
+        button(d, QStringLiteral("Kaydet"))->click();
+        QCOMPARE(f.db.hareket_getir(id)->value(QStringLiteral("tutar")).toDouble(), 1235.57);
+    }
+
+    // A row deleted while the dialog was open is no success, whether or not anything was changed.
+    void stale_edit_is_refused_data() {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("nothing changed") << false;
+        QTest::newRow("description changed") << true;
+    }
+    void stale_edit_is_refused() {
+        QFETCH(bool, changed);
+        Fixture f;
+        const qint64 id = f.db.hareket_ekle(f.cari, QStringLiteral("2024-01-01"), QStringLiteral("BORC"), 7);
+        HareketDialog d(f.cari, QStringLiteral("BORC"), nullptr, id);
+        f.db.hareket_sil(id);
+        if (changed) {
+            aciklama(d)->setPlainText(QStringLiteral("yeni"));
+        }
+        button(d, QStringLiteral("Kaydet"))->click();
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Hata"));
+        QVERIFY2(f.prompts.last().text.contains(QStringLiteral("Hareket bulunamadı")),
+                 qPrintable(f.prompts.last().text));
+        QVERIFY(f.db.hareket_listele(f.cari).isEmpty());
     }
 
     void failed_store_stays_open() {

@@ -111,6 +111,7 @@ private slots:
     void debtors();
     void months_with_gaps();
     void command_and_its_failure_box();
+    void aging_tab();
 };
 
 void ReportsTest::empty_company() {
@@ -124,10 +125,10 @@ void ReportsTest::empty_company() {
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Kuvelta Veresiye 2.0 - Detaylı Raporlar"));
     QVERIFY(dialog.isModal());
     auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("reports_tabs"));
-    QCOMPARE(tabs->count(), 3);
-    QCOMPARE((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
+    QCOMPARE(tabs->count(), 4);
+    QCOMPARE((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2), tabs->tabText(3)}),
              (QStringList{QStringLiteral("Genel Bakış"), QStringLiteral("Aylık Trendler"),
-                          QStringLiteral("En Borçlu Müşteriler")}));
+                          QStringLiteral("En Borçlu Müşteriler"), QStringLiteral("Yaşlandırma")}));
 
     const QList<Card> found = cards(dialog);
     QCOMPARE(found.size(), 6);
@@ -419,3 +420,61 @@ void ReportsTest::command_and_its_failure_box() {
 
 QTEST_MAIN(ReportsTest)
 #include "test_reports.moc"
+
+// The aging tab: the four bucket totals as cards, and every debtor, oldest unpaid part first.
+void ReportsTest::aging_tab() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    const QDate today = QDate::currentDate();
+    const auto move = [&](qint64 cari, int days_ago, const QString& kind, double amount) {
+        db.hareket_ekle(cari, today.addDays(-days_ago).toString(QStringLiteral("yyyy-MM-dd")), kind, amount);
+    };
+    const qint64 a = db.cari_ekle(firma, QStringLiteral("A1"), QStringLiteral("Eski Borçlu"));
+    move(a, 100, QStringLiteral("BORC"), 1100);
+    move(a, 10, QStringLiteral("TAHSILAT"), 30);
+    const qint64 b = db.cari_ekle(firma, QStringLiteral("B1"), QStringLiteral("Yeni Borçlu"));
+    move(b, 0, QStringLiteral("BORC"), 50);
+    const qint64 c = db.cari_ekle(firma, QStringLiteral("C1"), QStringLiteral("Orta Borçlu"));
+    move(c, 75, QStringLiteral("BORC"), 10);
+    move(c, 45, QStringLiteral("BORC"), 20);
+    const qint64 paid = db.cari_ekle(firma, QStringLiteral("D1"), QStringLiteral("Ödemiş"));
+    move(paid, 200, QStringLiteral("BORC"), 10);
+    move(paid, 1, QStringLiteral("TAHSILAT"), 10);
+
+    ReportsDialog dialog;
+    auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("reports_tabs"));
+    tabs->setCurrentIndex(3);
+    const QList<Card> found = cards(dialog).mid(6);
+    QCOMPARE(found.size(), 4);
+    const QStringList titles = {u"0-30 Gün"_s, u"31-60 Gün"_s, u"61-90 Gün"_s, u"90+ Gün"_s};
+    const QStringList values = {u"₺50.00"_s, u"₺20.00"_s, u"₺10.00"_s, u"₺1,070.00"_s};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(found.at(i).title, titles.at(i));
+        QCOMPARE(found.at(i).value, values.at(i));
+    }
+
+    auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("aging_table"));
+    QVERIFY(table);
+    QStringList headers;
+    for (int col = 0; col < table->columnCount(); ++col) {
+        headers << table->horizontalHeaderItem(col)->text();
+    }
+    QCOMPARE(headers, (QStringList{u"Cari Kodu"_s, u"Ünvan"_s} + titles + QStringList{u"Toplam"_s, u"Son Tahsilat"_s}));
+    QCOMPARE(table_column(table, 0), (QStringList{u"A1"_s, u"C1"_s, u"B1"_s}));
+    QCOMPARE(table_column(table, 1), (QStringList{u"Eski Borçlu"_s, u"Orta Borçlu"_s, u"Yeni Borçlu"_s}));
+    QCOMPARE(table_column(table, 3), (QStringList{u"₺0.00"_s, u"₺20.00"_s, u"₺0.00"_s}));
+    QCOMPARE(table_column(table, 5), (QStringList{u"₺1,070.00"_s, u"₺0.00"_s, u"₺0.00"_s}));
+    QCOMPARE(table_column(table, 6), (QStringList{u"₺1,070.00"_s, u"₺30.00"_s, u"₺50.00"_s}));
+    QCOMPARE(table_column(table, 7),
+             (QStringList{today.addDays(-10).toString(QStringLiteral("dd.MM.yyyy")), u"-"_s, u"-"_s}));
+    QCOMPARE(table->item(0, 0)->data(Qt::UserRole).toLongLong(), a);
+    QCOMPARE(table->item(0, 6)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+
+    // Coming back to the tab reads nothing again and adds nothing.
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(3);
+    QCOMPARE(dialog.findChildren<QTableWidget*>(QStringLiteral("aging_table")).size(), 1);
+    QCOMPARE(cards(dialog).size(), 10);
+}

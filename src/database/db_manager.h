@@ -1,8 +1,10 @@
 #pragma once
 
+#include "database/aging.h"
 #include "database/row_set.h"
 #include "database/sqlite.h"
 
+#include <QDate>
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 class QLockFile;
 class CredentialStore;
@@ -117,6 +120,10 @@ public:
     RowList get_top_debtors(std::optional<qint64> firma_id, int limit = 10);
     RowMap get_peak_month(std::optional<qint64> firma_id);
     RowMap get_this_month_stats(std::optional<qint64> firma_id);
+
+    // How old the open balances are: every account of the company with a balance above zero (in cents),
+    // split by age as of `bugun`; oldest unpaid part first. Only current-period rows count.
+    std::vector<AgingRow> yaslandirma(std::optional<qint64> firma_id, const QDate& bugun = QDate::currentDate());
 
     // Year-end carry-over and the archive
     bool yil_devri_yap(const QString& donem_yili);

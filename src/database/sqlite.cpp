@@ -173,6 +173,35 @@ void Statement::run() {
     finish(rc == SQLITE_ROW ? SQLITE_DONE : rc);
 }
 
+void Statement::each_row(const std::function<bool()>& on_row) {
+    int rc;
+    try {
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+            if (!on_row()) {
+                rc = SQLITE_DONE;
+                break;
+            }
+        }
+    } catch (...) {
+        sqlite3_reset(stmt_);
+        throw;
+    }
+    finish(rc);
+}
+
+qint64 Statement::column_integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+double Statement::column_real(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
+
+QByteArrayView Statement::column_text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+}
+
 int Statement::bind_one(int index, const QVariant& value) {
     if (value.isNull()) {
         return sqlite3_bind_null(stmt_, index);

@@ -2,12 +2,14 @@
 
 #include "database/row_set.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -86,6 +88,13 @@ public:
     RowSet fetch_set();
     // Steps once, for a statement that returns no rows.
     void run();
+    // Steps through the rows, calling on_row for each until it returns false, for a read that may stop
+    // early; the statement is reset afterwards however it ends. Inside on_row the column_* calls read the
+    // current row (a text stays valid until the next step).
+    void each_row(const std::function<bool()>& on_row);
+    qint64 column_integer(int column) const;
+    double column_real(int column) const;
+    QByteArrayView column_text(int column) const;
 
 private:
     int bind_one(int index, const QVariant& value);

@@ -1,13 +1,13 @@
 #include "ui/hareket_dialog.h"
 
 #include "database/db_manager.h"
+#include "ui/amount_input.h"
 #include "ui/prompts.h"
 #include "utils/format.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,10 +35,6 @@ QString window_title(const QString& kind, bool edit) {
     }
     return QStringLiteral("Hareket Ekle");
 }
-
-// The operator enters amounts within this range, to the cent.
-constexpr double kMinAmount = 0.01;
-constexpr double kMaxAmount = 999999999.99;
 
 // Fewest decimals (at least two) that show the stored amount as it is.
 int decimals_for(double value) {
@@ -86,15 +82,22 @@ void HareketDialog::setup_ui() {
     tarih_input->setDisplayFormat(format::shown_date_pattern());
     form->addRow(QStringLiteral("<b>Tarih *:</b>"), tarih_input);
 
-    tutar_input = new QDoubleSpinBox(this);
+    tutar_input = new AmountInput(this);
     tutar_input->setObjectName(QStringLiteral("tutar_input"));
     tutar_input->setDecimals(2);
-    tutar_input->setRange(0.01, 999999999.99);
+    tutar_input->setRange(transaction::kMinAmount, transaction::kMaxAmount);
     tutar_input->setSuffix(QStringLiteral(" ₺"));
     tutar_input->setGroupSeparatorShown(true);
     tutar_input->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    tutar_input->setValue(0.01);
+    tutar_input->setValue(transaction::kMinAmount);
     form->addRow(QStringLiteral("<b>Tutar *:</b>"), tutar_input);
+    // Typed forms differ by locale and habit ("1.250,50", "1250.50"): the field says what it took.
+    tutar_okunan_ = new QLabel(this);
+    tutar_okunan_->setObjectName(QStringLiteral("tutar_okunan"));
+    tutar_okunan_->setWordWrap(true);
+    form->addRow(QString(), tutar_okunan_);
+    connect(tutar_input, &AmountInput::typed_text_changed, this, &HareketDialog::show_understood_amount);
+    show_understood_amount();
 
     aciklama_input = new QPlainTextEdit(this);
     aciklama_input->setObjectName(QStringLiteral("aciklama_input"));
@@ -130,9 +133,8 @@ void HareketDialog::load_hareket_data() {
         const auto hareket = db.hareket_getir(*hareket_id);
         if (hareket) {
             apply_loaded(*hareket);
-            shown_ = {islem_turu_combo->currentIndex(), tarih_input->date(), tutar_input->value(),
-                      aciklama_input->toPlainText()};
-            loaded_ = true;
+            shown_ = form(nullptr);
+            show_understood_amount();
         } else {
             prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Hareket bulunamadı!"));
         }
@@ -141,7 +143,7 @@ void HareketDialog::load_hareket_data() {
                           prompts::failure_text(QStringLiteral("Hareket verileri yüklenemedi:"), e));
     }
     // Saving a half-filled form would overwrite the stored row with defaults.
-    kaydet_button_->setEnabled(loaded_);
+    kaydet_button_->setEnabled(shown_.has_value());
 }
 
 // Fills field by field, so a failure part-way leaves the remaining fields at their defaults.
@@ -181,26 +183,34 @@ void HareketDialog::show_amount(double stored) {
         throw std::runtime_error(QStringLiteral("Geçersiz tutar: %1").arg(stored).toStdString());
     }
     tutar_input->setDecimals(std::max(tutar_input->decimals(), decimals_for(stored)));
-    tutar_input->setRange(std::min(kMinAmount, stored), std::max(kMaxAmount, stored));
+    tutar_input->setRange(std::min(transaction::kMinAmount, stored), std::max(transaction::kMaxAmount, stored));
     tutar_input->setValue(stored);
 }
 
-QVariantMap HareketDialog::changed_fields() const {
-    QVariantMap fields;
-    if (islem_turu_combo->currentIndex() != shown_.kind_index) {
-        fields.insert(QStringLiteral("islem_turu"), selected_kind());
+transaction::Form HareketDialog::form(QString* amount_error) const {
+    QString error;
+    const std::optional<double> tutar = tutar_input->typed_amount(&error);
+    if (amount_error) {
+        *amount_error = tutar ? QString() : error;
     }
-    if (tarih_input->date() != shown_.tarih) {
-        fields.insert(QStringLiteral("tarih"), format::stored_date(tarih_input->date()));
+    return {selected_kind(), tarih_input->date(), tutar.value_or(0.0), aciklama_input->toPlainText()};
+}
+
+void HareketDialog::show_understood_amount() {
+    QString error;
+    const std::optional<double> tutar = tutar_input->typed_amount(&error);
+    if (tutar && (shown_ && *tutar == shown_->tutar)) {
+        error.clear(); // a stored amount is kept as it is
+    } else if (tutar) {
+        error = transaction::amount_range_error(*tutar);
     }
-    if (tutar_input->value() != shown_.tutar) {
-        fields.insert(QStringLiteral("tutar"), tutar_input->value());
+    if (error.isEmpty()) {
+        tutar_okunan_->setStyleSheet(QStringLiteral("color: #6c757d;"));
+        tutar_okunan_->setText(QStringLiteral("Kaydedilecek tutar: ₺") + format::amount(*tutar));
+    } else {
+        tutar_okunan_->setStyleSheet(QStringLiteral("color: #dc3545;"));
+        tutar_okunan_->setText(error);
     }
-    if (aciklama_input->toPlainText() != shown_.aciklama) {
-        const QString text = aciklama_input->toPlainText().trimmed();
-        fields.insert(QStringLiteral("aciklama"), text.isEmpty() ? QVariant() : QVariant(text));
-    }
-    return fields;
 }
 
 QString HareketDialog::selected_kind() const {
@@ -215,46 +225,32 @@ QString HareketDialog::selected_kind() const {
 }
 
 void HareketDialog::save_hareket() {
-    if (is_edit_ && !loaded_) {
+    if (is_edit_ && !shown_) {
         return;
     }
-    const int limit = DatabaseManager::field_limit(QStringLiteral("aciklama"));
-    if (aciklama_input->toPlainText().trimmed().size() > limit) {
-        prompts::warning(this, QStringLiteral("Uyarı"),
-                         QStringLiteral("Açıklama en fazla %1 karakter olabilir!").arg(limit));
-        aciklama_input->setFocus();
-        return;
-    }
-    // Only an amount the operator typed is held to the entry range; a stored one is kept as it is.
-    const bool amount_typed = !is_edit_ || tutar_input->value() != shown_.tutar;
-    if (amount_typed && (tutar_input->value() < kMinAmount || tutar_input->value() > kMaxAmount)) {
-        prompts::warning(this, QStringLiteral("Uyarı"),
-                         QStringLiteral("Tutar 0.01 ile 999,999,999.99 arasında olmalıdır!"));
-        tutar_input->setFocus();
-        return;
-    }
-    try {
-        const double tutar = format::in_cents(tutar_input->value());
-        const QString kind = selected_kind();
-        const QString tarih = format::stored_date(tarih_input->date());
-        const QString text = aciklama_input->toPlainText().trimmed();
-        const QVariant aciklama = text.isEmpty() ? QVariant() : QVariant(text);
-
-        if (is_edit_) {
-            QVariantMap fields = changed_fields();
-            if (fields.contains(QStringLiteral("tutar"))) {
-                fields.insert(QStringLiteral("tutar"), tutar);
-            }
-            db.hareket_guncelle(*hareket_id, fields);
-            prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("Hareket güncellendi!"));
-        } else {
-            db.hareket_ekle(cari_id, tarih, kind, tutar, aciklama);
-            prompts::information(this, QStringLiteral("Başarılı"),
-                                 format::kind_name(kind) + QStringLiteral(" kaydedildi!"));
-        }
+    QString amount_error;
+    const transaction::Form now = form(&amount_error);
+    const transaction::Outcome outcome = transaction::save(db, cari_id, hareket_id, shown_, now, amount_error);
+    switch (outcome.status) {
+    case transaction::Outcome::Status::Saved:
+        prompts::information(this, QStringLiteral("Başarılı"), outcome.message);
         accept();
-    } catch (const std::exception& e) {
+        return;
+    case transaction::Outcome::Status::Refused:
+        prompts::warning(this, QStringLiteral("Uyarı"), outcome.message);
+        if (outcome.field == transaction::Outcome::Field::Aciklama) {
+            aciklama_input->setFocus();
+        } else {
+            tutar_input->setFocus();
+        }
+        return;
+    case transaction::Outcome::Status::Missing:
+        prompts::warning(this, QStringLiteral("Hata"), outcome.message);
+        return;
+    case transaction::Outcome::Status::Failed:
         prompts::critical(this, QStringLiteral("Hata"),
-                          prompts::failure_text(QStringLiteral("Hareket kaydedilirken hata:"), e));
+                          prompts::failure_text(QStringLiteral("Hareket kaydedilirken hata:"),
+                                                std::runtime_error(outcome.message.toStdString())));
+        return;
     }
 }

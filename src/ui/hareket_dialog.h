@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/format.h"
+#include "utils/transaction.h"
 
 #include <QDate>
 #include <QDialog>
@@ -10,9 +11,10 @@
 #include <optional>
 
 class DatabaseManager;
+class AmountInput;
 class QComboBox;
 class QDateEdit;
-class QDoubleSpinBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -36,27 +38,23 @@ private:
     void apply_loaded(const QVariantMap& hareket);
     void show_amount(double stored);
     QString selected_kind() const;
-    // What the form showed right after loading: a save writes only the fields that differ from it.
-    struct Shown {
-        int kind_index = 0;
-        QDate tarih;
-        double tutar = 0;
-        QString aciklama;
-    };
-    QVariantMap changed_fields() const;
+    // The form as it stands; the amount as typed, with the reason when it cannot be read.
+    transaction::Form form(QString* amount_error) const;
+    void show_understood_amount();
 
     DatabaseManager& db;
     qint64 cari_id;
     std::optional<qint64> hareket_id;
     QString default_islem_turu;
     bool is_edit_;
-    // In edit mode: the stored row was read and shown; otherwise the form must not overwrite it.
-    bool loaded_ = false;
-    Shown shown_;
+    // In edit mode: what the form showed right after loading; a save writes only the fields that differ
+    // from it. No value while the stored row could not be read: the form must not overwrite it.
+    std::optional<transaction::Form> shown_;
 
     QComboBox* islem_turu_combo = nullptr;
     QDateEdit* tarih_input = nullptr;
-    QDoubleSpinBox* tutar_input = nullptr;
+    AmountInput* tutar_input = nullptr;
+    QLabel* tutar_okunan_ = nullptr; // what the amount field understood, as the operator types
     QPlainTextEdit* aciklama_input = nullptr;
     QPushButton* kaydet_button_ = nullptr;
 };

@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 #include <stdexcept>
 
 namespace {
@@ -61,6 +63,12 @@ void ReportsDialog::setup_ui() {
     tabs->addTab(create_overview_tab(), QStringLiteral("Genel Bakış"));
     tabs->addTab(create_trends_tab(), QStringLiteral("Aylık Trendler"));
     tabs->addTab(create_debtors_tab(), QStringLiteral("En Borçlu Müşteriler"));
+    const int aging = tabs->addTab(create_aging_tab(), QStringLiteral("Yaşlandırma"));
+    connect(tabs, &QTabWidget::currentChanged, this, [this, aging](int index) {
+        if (index == aging) {
+            fill_aging_tab();
+        }
+    });
     layout->addWidget(tabs);
 
 #ifndef VERESIYE_WITH_CHARTS
@@ -212,4 +220,119 @@ QWidget* ReportsDialog::create_debtors_tab() {
     layout->addStretch();
 #endif
     return tab;
+}
+
+// ---- Aging ----
+
+namespace {
+
+struct AgingBucket {
+    QString title;
+    QString color;
+    QString icon;
+};
+
+const std::array<AgingBucket, AgingRow::kBuckets> kAgingBuckets = {{
+    {QStringLiteral("0-30 Gün"), QStringLiteral("#198754"), QStringLiteral("🟢")},
+    {QStringLiteral("31-60 Gün"), QStringLiteral("#b58100"), QStringLiteral("🟡")},
+    {QStringLiteral("61-90 Gün"), QStringLiteral("#fd7e14"), QStringLiteral("🟠")},
+    {QStringLiteral("90+ Gün"), QStringLiteral("#dc3545"), QStringLiteral("🔴")},
+}};
+
+enum AgingColumn { kKod, kUnvan, kFirstBucket, kToplam = kFirstBucket + AgingRow::kBuckets, kSonTahsilat, kColumns };
+
+QTableWidgetItem* amount_item(qint64 kurus, const QString& color) {
+    auto* item = new QTableWidgetItem(money(double(kurus) / 100.0));
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (kurus != 0) {
+        item->setForeground(QColor(color));
+    }
+    return item;
+}
+
+} // namespace
+
+QWidget* ReportsDialog::create_aging_tab() {
+    aging_tab_ = new QWidget;
+    aging_tab_->setObjectName(QStringLiteral("aging_tab"));
+    new QVBoxLayout(aging_tab_);
+    return aging_tab_;
+}
+
+void ReportsDialog::fill_aging_tab() {
+    if (!aging_tab_ || aging_tab_->property("filled").toBool()) {
+        return;
+    }
+    aging_tab_->setProperty("filled", true);
+    auto* layout = static_cast<QVBoxLayout*>(aging_tab_->layout());
+    std::vector<AgingRow> rows;
+    try {
+        rows = db.yaslandirma(company_id());
+    } catch (const std::exception& failure) {
+        auto* failed = new QLabel(QStringLiteral("Yaşlandırma raporu hazırlanamadı."), aging_tab_);
+        failed->setAlignment(Qt::AlignCenter);
+        layout->addWidget(failed);
+        prompts::critical(this, QStringLiteral("Hata"),
+                          prompts::failure_text(QStringLiteral("Yaşlandırma raporu hazırlanamadı:"), failure));
+        return;
+    }
+
+    std::array<qint64, AgingRow::kBuckets> totals{};
+    for (const AgingRow& row : rows) {
+        for (int b = 0; b < AgingRow::kBuckets; ++b) {
+            totals[std::size_t(b)] += row.dilim_kurus[std::size_t(b)];
+        }
+    }
+    auto* cards = new QHBoxLayout;
+    for (int b = 0; b < AgingRow::kBuckets; ++b) {
+        const AgingBucket& bucket = kAgingBuckets[std::size_t(b)];
+        cards->addWidget(
+            create_info_card(bucket.title, money(double(totals[std::size_t(b)]) / 100.0), bucket.color, bucket.icon));
+    }
+    layout->addLayout(cards);
+
+    auto* caption = new QLabel(QStringLiteral("<b>Borçlular (en eski borç önce):</b>"), aging_tab_);
+    caption->setTextFormat(Qt::RichText);
+    layout->addWidget(caption);
+
+    auto* table = new QTableWidget(int(rows.size()), kColumns, aging_tab_);
+    table->setObjectName(QStringLiteral("aging_table"));
+    table->setAccessibleName(QStringLiteral("Yaşlandırma tablosu"));
+    QStringList headers = {QStringLiteral("Cari Kodu"), QStringLiteral("Ünvan")};
+    for (const AgingBucket& bucket : kAgingBuckets) {
+        headers << bucket.title;
+    }
+    headers << QStringLiteral("Toplam") << QStringLiteral("Son Tahsilat");
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths from the first rows: measuring every row of a large ledger would hold the window up.
+    table->horizontalHeader()->setResizeContentsPrecision(200);
+    table->horizontalHeader()->setSectionResizeMode(kUnvan, QHeaderView::Stretch);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->hide();
+    table->setUpdatesEnabled(false);
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const AgingRow& row = rows[std::size_t(r)];
+        auto* code = new QTableWidgetItem(row.cari_kodu);
+        code->setData(Qt::UserRole, row.cari_id);
+        table->setItem(r, kKod, code);
+        table->setItem(r, kUnvan, new QTableWidgetItem(row.unvan));
+        for (int b = 0; b < AgingRow::kBuckets; ++b) {
+            table->setItem(r, kFirstBucket + b,
+                           amount_item(row.dilim_kurus[std::size_t(b)], kAgingBuckets[std::size_t(b)].color));
+        }
+        auto* total = amount_item(row.bakiye_kurus, kRed);
+        QFont bold = total->font();
+        bold.setBold(true);
+        total->setFont(bold);
+        table->setItem(r, kToplam, total);
+        table->setItem(r, kSonTahsilat,
+                       new QTableWidgetItem(row.son_tahsilat.isValid()
+                                                ? format::display_date(format::stored_date(row.son_tahsilat))
+                                                : QStringLiteral("-")));
+    }
+    table->setUpdatesEnabled(true);
+    layout->addWidget(table, 1);
 }

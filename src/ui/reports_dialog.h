@@ -26,8 +26,12 @@ private:
     QWidget* create_overview_tab();
     QWidget* create_trends_tab();
     QWidget* create_debtors_tab();
+    // The aging tab is filled when it is first shown: its walk over the ledger need not delay the others.
+    QWidget* create_aging_tab();
+    void fill_aging_tab();
     // The active company's id, looked up afresh for every query.
     qint64 company_id();
 
     DatabaseManager& db;
+    QWidget* aging_tab_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace format {
@@ -51,6 +52,108 @@ int amount_length(double value) {
 double in_cents(double value) {
     const double rounded = std::round(value * 100.0) / 100.0;
     return rounded == 0.0 ? 0.0 : rounded;
+}
+
+namespace {
+
+bool is_digit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool is_separator(QChar c) {
+    return c == QLatin1Char(',') || c == QLatin1Char('.');
+}
+
+// Blanks some locales group thousands with (a space, a no-break space, a narrow no-break space).
+bool is_blank_separator(QChar c) {
+    return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F);
+}
+
+// The whole part: digits, or groups of three after a first of one to three, all split by one separator
+// that is not the decimal mark.
+std::optional<QString> whole_digits(QStringView text, QChar decimal_mark) {
+    QString digits;
+    QChar separator;
+    int group = 0; // digits since the last separator
+    bool grouped = false;
+    for (const QChar c : text) {
+        if (is_digit(c)) {
+            digits.append(c);
+            ++group;
+            continue;
+        }
+        if (!is_separator(c) && !is_blank_separator(c)) {
+            return std::nullopt;
+        }
+        if (c == decimal_mark || (!separator.isNull() && c != separator)) {
+            return std::nullopt;
+        }
+        // The group before a separator: one to three digits at the front, exactly three after that.
+        if (group == 0 || group > 3 || (grouped && group != 3)) {
+            return std::nullopt;
+        }
+        separator = c;
+        grouped = true;
+        group = 0;
+    }
+    if (grouped && group != 3) {
+        return std::nullopt;
+    }
+    return digits;
+}
+
+} // namespace
+
+std::optional<double> read_amount(const QString& typed, QString* error) {
+    const auto refuse = [&](const QString& why) -> std::optional<double> {
+        if (error) {
+            *error = why;
+        }
+        return std::nullopt;
+    };
+    QString text = typed.trimmed();
+    if (text.startsWith(QStringLiteral("₺"))) {
+        text = text.mid(1).trimmed();
+    } else if (text.endsWith(QStringLiteral("₺"))) {
+        text.chop(1);
+        text = text.trimmed();
+    }
+    if (text.isEmpty()) {
+        return refuse(QStringLiteral("Tutar girilmedi."));
+    }
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    QStringView rest = QStringView(text).mid(negative ? 1 : 0);
+
+    // The decimal mark: the last comma or point, when one or two digits follow it and nothing else.
+    QChar decimal_mark;
+    QStringView whole = rest;
+    QStringView fraction;
+    for (qsizetype i = rest.size() - 1; i >= 0; --i) {
+        if (is_separator(rest[i])) {
+            const QStringView after = rest.mid(i + 1);
+            if ((after.size() == 1 || after.size() == 2) && std::all_of(after.begin(), after.end(), is_digit)) {
+                decimal_mark = rest[i];
+                whole = rest.left(i);
+                fraction = after;
+            }
+            break;
+        }
+    }
+    const std::optional<QString> digits = whole_digits(whole, decimal_mark);
+    if (!digits || (digits->isEmpty() && fraction.isEmpty())) {
+        return refuse(QStringLiteral("\"%1\" bir tutar olarak okunamadı. Kuruşu son virgül ya da noktadan sonra "
+                                     "bir ya da iki rakamla yazın; binlikler yalnızca üçer rakamlık gruplar "
+                                     "arasında ayrılabilir (örnek: 1250,50 ya da 1.250,50).")
+                          .arg(typed.trimmed()));
+    }
+    const QString plain = (digits->isEmpty() ? QStringLiteral("0") : *digits) + QLatin1Char('.') +
+                          (fraction.isEmpty() ? QStringLiteral("0") : fraction.toString());
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        return refuse(QStringLiteral("\"%1\" bir tutar olarak okunamadı: sayı çok büyük.").arg(typed.trimmed()));
+    }
+    return negative ? -value : value;
 }
 
 QString kind_name(const QString& islem_turu) {

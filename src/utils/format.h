@@ -31,6 +31,13 @@ int amount_length(double value);
 // under half a kuruş is nothing owed. Every balance and total is judged and written in this.
 double in_cents(double value);
 
+// An amount as the operator typed it, whatever the locale: the last comma or point followed by one or two
+// digits is the decimal mark ("1250,50", "1250.50"); a comma, point or blank between groups of exactly three
+// digits separates thousands ("1.250,50", "1,250.50", "1 250"). A "₺" before or after and a leading minus are
+// allowed. Any other text gives no value and sets *error to a Turkish sentence saying why; it is never read
+// as some other number.
+std::optional<double> read_amount(const QString& typed, QString* error = nullptr);
+
 // "Borç", "Tahsilat", "Alacak"; any other kind text unchanged.
 QString kind_name(const QString& islem_turu);
 
