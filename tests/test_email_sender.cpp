@@ -52,6 +52,10 @@ private slots:
     void header_values_stay_on_one_line();
     void reads_recipient_addresses_data();
     void reads_recipient_addresses();
+    void refuses_what_is_not_a_mailbox_data();
+    void refuses_what_is_not_a_mailbox();
+    void headers_read_back_strictly_data();
+    void headers_read_back_strictly();
     void connection_test_logs_in();
     void failures_data();
     void failures();
@@ -178,6 +182,113 @@ void TestEmailSender::reads_recipient_addresses_data() {
     QTest::newRow("display names") << QStringLiteral("Ali Veli <ali@b.test>, <veli@b.test>")
                                    << QStringList{QStringLiteral("ali@b.test"), QStringLiteral("veli@b.test")};
     QTest::newRow("empty entries") << QStringLiteral(" , a@b.test,,") << QStringList{QStringLiteral("a@b.test")};
+    // A comma or semicolon inside a quoted name separates nothing.
+    QTest::newRow("quoted names") << QStringLiteral("\"Doe, John\" <j@d.test>; \"x; \\\"y\\\"\" <k@d.test>")
+                                  << QStringList{QStringLiteral("j@d.test"), QStringLiteral("k@d.test")};
+    QTest::newRow("comments") << QStringLiteral("a@b.test (muhasebe), Ali (ofis) <ali@b.test>")
+                              << QStringList{QStringLiteral("a@b.test"), QStringLiteral("ali@b.test")};
+    QTest::newRow("Turkish domain") << QStringLiteral("ali@çiçek.test")
+                                    << QStringList{QStringLiteral("ali@xn--iek-1lab.test")};
+}
+
+void TestEmailSender::refuses_what_is_not_a_mailbox_data() {
+    QTest::addColumn<QString>("to");
+    QTest::newRow("envelope parameters") << QStringLiteral("x@y.test> NOTIFY=SUCCESS ORCPT=rfc822;z@q.test");
+    QTest::newRow("parameters after the brackets") << QStringLiteral("<x@y.test> NOTIFY=SUCCESS");
+    QTest::newRow("blank inside") << QStringLiteral("ali veli@b.test");
+    QTest::newRow("name without brackets") << QStringLiteral("Ali Veli ali@b.test");
+    QTest::newRow("quoted name alone") << QStringLiteral("\"Doe, John\"");
+    QTest::newRow("unclosed quote") << QStringLiteral("\"Doe <j@d.test>");
+    QTest::newRow("unclosed bracket") << QStringLiteral("Doe <j@d.test");
+    QTest::newRow("two brackets") << QStringLiteral("<a@b.test> <c@d.test>");
+    QTest::newRow("no domain") << QStringLiteral("ali@");
+    QTest::newRow("address literal") << QStringLiteral("ali@[127.0.0.1]");
+    QTest::newRow("dots") << QStringLiteral("ali..veli@b.test");
+    QTest::newRow("Turkish local part") << QStringLiteral("çağrı@b.test");
+    QTest::newRow("one bad among good") << QStringLiteral("a@b.test, b@@c.test");
+    QTest::newRow("nothing") << QStringLiteral(" ;, ");
+}
+
+// Refused before anything is sent, with a Turkish text that says what to type.
+void TestEmailSender::refuses_what_is_not_a_mailbox() {
+    QFETCH(QString, to);
+    const EmailSender::Recipients parsed = EmailSender::parse_recipients(to);
+    QVERIFY2(!parsed.error.isEmpty(), qPrintable(to));
+    QVERIFY(parsed.list.isEmpty());
+    QVERIFY(EmailSender::recipient_addresses(to).isEmpty());
+    SmtpTestServer server;
+    QVERIFY(server.is_running());
+    const auto [ok, text] = sender_for(server).send_email(to, QStringLiteral("Konu"), QStringLiteral("x"));
+    QVERIFY(!ok);
+    QCOMPARE(text, QStringLiteral("E-posta gönderme hatası: ") + parsed.error);
+    QCOMPARE(server.logins().size(), 0);
+    QCOMPARE(server.message_count(), 0);
+}
+
+// The To header names exactly the envelope's addresses, with their names as typed, and every header
+// reads back strictly, each line within 78 characters.
+void TestEmailSender::headers_read_back_strictly_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("file_name");
+    const QString pdf = QStringLiteral("ekstre_C1_20261221.pdf");
+    QTest::newRow("quoted comma, Turkish name, semicolon")
+        << QStringLiteral("\"Doe, John\" <j@example.test>; Çağla Öz <c@example.test>, p@example.test")
+        << QStringList{QStringLiteral("Doe, John"), QStringLiteral("Çağla Öz"), QString()}
+        << QStringList{QStringLiteral("j@example.test"), QStringLiteral("c@example.test"),
+                       QStringLiteral("p@example.test")}
+        << QStringLiteral("Konu") << pdf;
+    QTest::newRow("1,512-character subject")
+        << QStringLiteral("a@example.test") << QStringList{QString()} << QStringList{QStringLiteral("a@example.test")}
+        << QStringLiteral("Cari Hesap Ekstresi ").repeated(75) + QStringLiteral("Son.") << pdf;
+    QTest::newRow("long word in the subject")
+        << QStringLiteral("a@example.test") << QStringList{QString()} << QStringList{QStringLiteral("a@example.test")}
+        << QStringLiteral("Ekstre ") + QString(200, QLatin1Char('x')) + QStringLiteral(" =?utf-8?b?eA==?=") << pdf;
+    QTest::newRow("long Turkish subject and file name")
+        << QStringLiteral("Işıl Şahin Çağlayan Öğütçü Gıda İç ve Dış Ticaret Limited Şirketi <i@example.test>")
+        << QStringList{QStringLiteral("Işıl Şahin Çağlayan Öğütçü Gıda İç ve Dış Ticaret Limited Şirketi")}
+        << QStringList{QStringLiteral("i@example.test")} << QStringLiteral("Çağlayan Öğütçü ").repeated(30)
+        << QStringLiteral("ekstre_") + QStringLiteral("ŞİRKET ").repeated(8) + QStringLiteral("_20261221.pdf");
+    QTest::newRow("long plain file name")
+        << QStringLiteral("a@example.test") << QStringList{QString()} << QStringList{QStringLiteral("a@example.test")}
+        << QStringLiteral("Konu")
+        << QStringLiteral("ekstre_") + QString(100, QLatin1Char('K')) + QStringLiteral(".pdf");
+}
+
+void TestEmailSender::headers_read_back_strictly() {
+    QFETCH(QString, to);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, addresses);
+    QFETCH(QString, subject);
+    QFETCH(QString, file_name);
+    SmtpTestServer server;
+    QVERIFY(server.is_running());
+    QTemporaryDir dir;
+    const QString attachment = QDir(dir.path()).filePath(file_name);
+    QFile file(attachment);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4");
+    file.close();
+    const auto [ok, text] = sender_for(server).send_email(to, subject, QStringLiteral("<p>x</p>"), attachment,
+                                                          QStringLiteral("Yıldız Ağaç İşleri Ltd. Şti."));
+    QVERIFY2(ok, qPrintable(text));
+    const QJsonObject m = server.message(0);
+    QCOMPARE(strings(m[QStringLiteral("defects")]), QStringList());
+    QCOMPARE(strings(m[QStringLiteral("long_lines")]), QStringList());
+    // Python keeps the fold between two encoded words of a long name as a blank (RFC 2047 drops it): the
+    // words are compared, each whole.
+    QStringList read_names;
+    for (const QString& name : strings(m[QStringLiteral("to_names")])) {
+        read_names << name.simplified();
+    }
+    QCOMPARE(read_names, names);
+    QCOMPARE(strings(m[QStringLiteral("to_addresses")]), addresses);
+    QCOMPARE(strings(server.envelope(0)[QStringLiteral("rcpt_tos")]), addresses);
+    QCOMPARE(m[QStringLiteral("subject")].toString(), subject);
+    QCOMPARE(m[QStringLiteral("from_name")].toString(), QStringLiteral("Yıldız Ağaç İşleri Ltd. Şti."));
+    QCOMPARE(m[QStringLiteral("parts")][1][QStringLiteral("filename")].toString(), file_name);
 }
 
 void TestEmailSender::reads_recipient_addresses() {
@@ -202,32 +313,59 @@ void TestEmailSender::failures_data() {
     QTest::addColumn<bool>("sending");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("detail"); // part of the client's own text, when it matters
+    QTest::addColumn<QString>("to");     // a@example.test when empty
 
     using M = SmtpTestServer::Mode;
     QTest::newRow("wrong password, send")
         << int(M::StartTls) << true << true
-        << QStringLiteral("SMTP kimlik doğrulama hatası. Kullanıcı adı veya şifre hatalı.") << QString();
+        << QStringLiteral("SMTP kimlik doğrulama hatası. Kullanıcı adı veya şifre hatalı.") << QString() << QString();
     QTest::newRow("wrong password, test")
-        << int(M::StartTls) << true << false << QStringLiteral("Kimlik doğrulama hatası") << QString();
+        << int(M::StartTls) << true << false << QStringLiteral("Kimlik doğrulama hatası") << QString() << QString();
     QTest::newRow("no STARTTLS, send") << int(M::Plain) << false << true << QStringLiteral("E-posta gönderme hatası: ")
-                                       << QStringLiteral("STARTTLS");
+                                       << QStringLiteral("STARTTLS") << QString();
     QTest::newRow("no STARTTLS, test") << int(M::Plain) << false << false << QStringLiteral("Bağlantı hatası: ")
-                                       << QStringLiteral("STARTTLS");
+                                       << QStringLiteral("STARTTLS") << QString();
     QTest::newRow("certificate for another host, send")
-        << int(M::WrongHost) << false << true << QStringLiteral("Beklenmeyen hata: ") << QStringLiteral("localhost");
+        << int(M::WrongHost) << false << true << QStringLiteral("Beklenmeyen hata: ") << QStringLiteral("localhost")
+        << QString();
     QTest::newRow("certificate for another host, test")
-        << int(M::WrongHost) << false << false << QStringLiteral("Bağlantı hatası: ") << QStringLiteral("localhost");
+        << int(M::WrongHost) << false << false << QStringLiteral("Bağlantı hatası: ") << QStringLiteral("localhost")
+        << QString();
     // curl would skip the login silently and call it a success.
-    QTest::newRow("no AUTH offered, test")
-        << int(M::NoAuth) << false << false << QStringLiteral("Bağlantı hatası: ") << QStringLiteral("kimlik");
+    QTest::newRow("no AUTH offered, test") << int(M::NoAuth) << false << false << QStringLiteral("Bağlantı hatası: ")
+                                           << QStringLiteral("kimlik") << QString();
     QTest::newRow("TLS-only port, test") << int(M::Implicit) << false << false << QStringLiteral("Bağlantı hatası: ")
-                                         << QStringLiteral("time");
+                                         << QStringLiteral("time") << QString();
     QTest::newRow("TLS-only port, send") << int(M::Implicit) << false << true << QStringLiteral("Beklenmeyen hata: ")
-                                         << QStringLiteral("time");
+                                         << QStringLiteral("time") << QString();
     QTest::newRow("nothing listening, send")
-        << -1 << false << true << QStringLiteral("Beklenmeyen hata: ") << QStringLiteral("onnect");
+        << -1 << false << true << QStringLiteral("Beklenmeyen hata: ") << QStringLiteral("onnect") << QString();
     QTest::newRow("nothing listening, test")
-        << -1 << false << false << QStringLiteral("Bağlantı hatası: ") << QStringLiteral("onnect");
+        << -1 << false << false << QStringLiteral("Bağlantı hatası: ") << QStringLiteral("onnect") << QString();
+    // A login the server offers none of, or refuses for now, sends nothing.
+    QTest::newRow("no AUTH offered, send") << int(M::NoAuth) << false << true
+                                           << QStringLiteral("E-posta gönderme hatası: Sunucu kimlik doğrulama "
+                                                             "sunmadı, giriş yapılamadı.")
+                                           << QString() << QString();
+    QTest::newRow("AUTH refused for now, send")
+        << int(M::AuthBusy) << false << true
+        << QStringLiteral("E-posta gönderme hatası: Sunucu girişi şu an geçici olarak kabul etmiyor")
+        << QStringLiteral("454 4.7.0") << QString();
+    QTest::newRow("AUTH refused for now, test")
+        << int(M::AuthBusy) << false << false
+        << QStringLiteral("Bağlantı hatası: Sunucu girişi şu an geçici olarak kabul etmiyor")
+        << QStringLiteral("Lütfen bir süre sonra tekrar deneyin.") << QString();
+    // Peer verification stays on: an authority nobody told us to trust is refused.
+    QTest::newRow("untrusted authority, send")
+        << int(M::Untrusted) << false << true << QStringLiteral("Beklenmeyen hata: ") << QStringLiteral("certificate")
+        << QString();
+    QTest::newRow("untrusted authority, test")
+        << int(M::Untrusted) << false << false << QStringLiteral("Bağlantı hatası: ") << QStringLiteral("certificate")
+        << QString();
+    // The server's own code and text, not curl's summary of them.
+    QTest::newRow("recipient refused, send")
+        << int(M::StartTls) << false << true << QStringLiteral("E-posta gönderme hatası: ")
+        << QString::fromLatin1(SmtpTestServer::kReddetReply) << QString::fromLatin1(SmtpTestServer::kReddet);
 }
 
 void TestEmailSender::failures() {
@@ -236,6 +374,7 @@ void TestEmailSender::failures() {
     QFETCH(bool, sending);
     QFETCH(QString, expected);
     QFETCH(QString, detail);
+    QFETCH(QString, to);
 
     const QString secret = QStringLiteral("Gizli-Şifre 1");
     // Without a server: port 1 on loopback, where nobody listens.
@@ -247,9 +386,9 @@ void TestEmailSender::failures() {
         QCOMPARE(server->password(), secret);
         sender = sender_for(*server, wrong_password ? QStringLiteral("yanlış") : secret);
     }
-    const auto [ok, text] =
-        sending ? sender.send_email(QStringLiteral("a@example.test"), QStringLiteral("Konu"), QStringLiteral("x"))
-                : sender.test_connection();
+    const auto [ok, text] = sending ? sender.send_email(to.isEmpty() ? QStringLiteral("a@example.test") : to,
+                                                        QStringLiteral("Konu"), QStringLiteral("x"))
+                                    : sender.test_connection();
     QVERIFY(!ok);
     QVERIFY2(text.startsWith(expected), qPrintable(text));
     QVERIFY2(text.contains(detail), qPrintable(text));

@@ -101,6 +101,14 @@ private slots:
         QTest::newRow("control characters") << QStringLiteral("a\tb\nc") << QStringLiteral("a_b_c");
         QTest::newRow("Turkish kept") << QStringLiteral("Çağrı & Şükrü Öğüt İş")
                                       << QStringLiteral("Çağrı & Şükrü Öğüt İş");
+        // Capped in bytes of UTF-8, the extension kept, no letter cut in two.
+        QTest::newRow("long code") << QString(301, QLatin1Char('a')) + QStringLiteral(".pdf")
+                                   << QString(136, QLatin1Char('a')) + QStringLiteral(".pdf");
+        QTest::newRow("long Turkish") << QString(200, QChar(0x015f)) + QStringLiteral(".xlsx")
+                                      << QString(67, QChar(0x015f)) + QStringLiteral(".xlsx");
+        QTest::newRow("combining accents") << QStringLiteral("e\u0301").repeated(100) + QStringLiteral(".pdf")
+                                           << QStringLiteral("e\u0301").repeated(45) + QStringLiteral(".pdf");
+        QTest::newRow("long, no extension") << QString(300, QLatin1Char('b')) << QString(140, QLatin1Char('b'));
     }
 
     void safe_file_names() {

@@ -1,3 +1,4 @@
+#include "utils/format.h"
 #include "utils/pdf_generator.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -25,6 +28,50 @@ QString poppler(const QString& tool, const QStringList& arguments) {
 // In layout mode, which keeps a line's words together and a lone "-" where it stands.
 QString pdf_text(const QString& path) {
     return poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+}
+
+// A word as pdftotext -bbox places it: points from the page's top left corner.
+struct Word {
+    QString text;
+    QRectF box;
+    int page = 0;
+};
+
+QList<Word> words(const QString& path) {
+    const QString html = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    static const QRegularExpression tag(QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                                                       "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<Word> out;
+    int page = -1;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(5);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        const double x0 = m.captured(1).toDouble();
+        const double y0 = m.captured(2).toDouble();
+        out.append({text, QRectF(x0, y0, m.captured(3).toDouble() - x0, m.captured(4).toDouble() - y0), page});
+    }
+    return out;
+}
+
+// The statement table's column edges in points: 3, 4, 3.5 and 7 cm centred on the A4 page; each cell's
+// text keeps 6 pt from its edges.
+constexpr double kPoint = 72.0 / 2.54;
+constexpr double kEdges[] = {(595.276 - 17.5 * kPoint) / 2, (595.276 - 17.5 * kPoint) / 2 + 3 * kPoint,
+                             (595.276 - 17.5 * kPoint) / 2 + 7 * kPoint, (595.276 - 17.5 * kPoint) / 2 + 10.5 * kPoint,
+                             (595.276 + 17.5 * kPoint) / 2};
+constexpr double kSide = 6;
+constexpr double kSlack = 0.6; // pdftotext rounds a box to the glyphs' advances
+
+bool inside_columns(const QRectF& box, int first, int last) {
+    return box.left() >= kEdges[first] + kSide - kSlack && box.right() <= kEdges[last + 1] - kSide + kSlack;
 }
 
 int page_count(const QString& path) {
@@ -77,6 +124,13 @@ private slots:
     void logo_data();
     void logo();
     void unwritable_path_fails_and_keeps_what_was_there();
+    void keeps_every_line_break();
+    void cell_texts_stay_whole_inside_their_cells_data();
+    void cell_texts_stay_whole_inside_their_cells();
+    void long_title_stays_inside_the_printable_width();
+    void labels_never_overlap_amounts_data();
+    void labels_never_overlap_amounts();
+    void unknown_kind_counts_nowhere();
 
 private:
     QString path(const QString& name) const { return QDir(dir_->path()).filePath(name); }
@@ -226,6 +280,175 @@ void TestPdfGenerator::unwritable_path_fails_and_keeps_what_was_there() {
     QVERIFY(!PDFGenerator().cari_ekstre_olustur(blocked, kFirma, kCari, many(1)));
     QVERIFY(QFileInfo(blocked).isDir());
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList());
+}
+
+// Multi-line addresses and descriptions, as the account form and the transaction dialog produce them.
+void TestPdfGenerator::keeps_every_line_break() {
+    const QString file = path(QStringLiteral("lines.pdf"));
+    QVariantMap firma = kFirma;
+    firma[QStringLiteral("adres")] = QStringLiteral("Kızılay Mah.\nAtatürk Blv. 5\r\nÇankaya");
+    QVariantMap cari = kCari;
+    cari[QStringLiteral("adres")] = QStringLiteral("Cad. No:5\rŞişli / İstanbul");
+    QVERIFY(PDFGenerator().cari_ekstre_olustur(file, firma, cari,
+                                               {hareket(QStringLiteral("2026-01-02"), QStringLiteral("TAHSILAT"), 5,
+                                                        QStringLiteral("Nakit\nikinci\r\nüçüncü"))}));
+    QStringList lines;
+    for (const QString& line : pdf_text(file).split(QLatin1Char('\n'))) {
+        lines << line.simplified();
+    }
+    for (const QString& expected :
+         {QStringLiteral("Adres: Kızılay Mah."), QStringLiteral("Atatürk Blv. 5"), QStringLiteral("Çankaya"),
+          QStringLiteral("Adres: Cad. No:5"), QStringLiteral("Şişli / İstanbul")}) {
+        QVERIFY2(lines.contains(expected),
+                 qPrintable(expected + QStringLiteral(" not a line of:\n") + lines.join(QLatin1Char('\n'))));
+    }
+    QVERIFY2(lines.filter(QStringLiteral("Nakit ikinci üçüncü")).size() == 1,
+             qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+void TestPdfGenerator::cell_texts_stay_whole_inside_their_cells_data() {
+    QTest::addColumn<QString>("aciklama");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("tutar");
+    QTest::newRow("40 Turkish capitals in words")
+        << QStringLiteral("ŞİŞLİ ÇAĞLAYAN ÖĞÜTÜCÜ GIDA İÇİ AÇIKLAMA") << QStringLiteral("BORC") << 12.5;
+    QTest::newRow("40 Turkish capitals, no blank")
+        << QStringLiteral("ĞÜŞİÖÇ").repeated(6) + QStringLiteral("ĞÜŞİ") << QStringLiteral("BORC") << 12.5;
+    QTest::newRow("40 of the widest letter") << QString(40, QLatin1Char('W')) << QStringLiteral("BORC") << 12.5;
+    // A kind the ledger does not know is printed as stored, however long.
+    QTest::newRow("long unknown kind") << QStringLiteral("x") << QStringLiteral("BILINMEYEN_ISLEM_TURU_KODU") << 12.5;
+    // Above what the transaction dialog takes, as an older ledger may hold.
+    QTest::newRow("huge amount") << QStringLiteral("x") << QStringLiteral("BORC") << 123456789012345.67;
+}
+
+// pdftotext reads clipped glyphs too: every word of a cell must lie inside the cell's padding, and the
+// cell's letters must all be there.
+void TestPdfGenerator::cell_texts_stay_whole_inside_their_cells() {
+    QFETCH(QString, aciklama);
+    QFETCH(QString, kind);
+    QFETCH(double, tutar);
+    QVERIFY(aciklama.size() <= 40);
+    const QString file = path(QStringLiteral("cells.pdf"));
+    QVERIFY(PDFGenerator().cari_ekstre_olustur(
+        file, kFirma, kCari,
+        {hareket(QStringLiteral("2026-01-03"), kind, tutar, aciklama),
+         hareket(QStringLiteral("2026-01-02"), QStringLiteral("BORC"), 1, QStringLiteral("sonraki satır"))}));
+    const QList<Word> all = words(file);
+    // The row's words: below the header, above the next row's date.
+    const auto find = [&all](const QString& text) {
+        return std::find_if(all.begin(), all.end(), [&text](const Word& w) { return w.text == text; });
+    };
+    const auto header = find(QStringLiteral("Açıklama"));
+    const auto next = find(QStringLiteral("2026-01-02"));
+    QVERIFY(header != all.end() && next != all.end());
+    QString date_cell, kind_cell, amount_cell, description_cell;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i].box.center().y() <= header->box.bottom() || all[i].box.center().y() >= next->box.top()) {
+            continue;
+        }
+        const Word& w = all[i];
+        const double middle = w.box.center().x();
+        int column = 0;
+        while (column < 3 && middle > kEdges[column + 1]) {
+            ++column;
+        }
+        QVERIFY2(inside_columns(w.box, column, column), qPrintable(QStringLiteral("%1 at %2..%3 leaves column %4")
+                                                                       .arg(w.text)
+                                                                       .arg(w.box.left())
+                                                                       .arg(w.box.right())
+                                                                       .arg(column)));
+        QString* cell[] = {&date_cell, &kind_cell, &amount_cell, &description_cell};
+        *cell[column] += w.text;
+    }
+    QCOMPARE(date_cell, QStringLiteral("2026-01-03"));
+    QCOMPARE(kind_cell, kind == QLatin1String("BORC") ? QStringLiteral("Borç") : kind);
+    QCOMPARE(amount_cell, format::amount(tutar));
+    QCOMPARE(description_cell, QString(aciklama).remove(QLatin1Char(' ')));
+}
+
+void TestPdfGenerator::long_title_stays_inside_the_printable_width() {
+    const QString file = path(QStringLiteral("title.pdf"));
+    QVariantMap firma = kFirma;
+    firma[QStringLiteral("firma_adi")] =
+        QStringLiteral("ŞÜKRÜÖĞÜNGIDAİTHALATİHRACAT").repeated(3) + QStringLiteral("ŞİRKETİ");
+    QVariantMap cari = kCari;
+    cari[QStringLiteral("unvan")] = QString(90, QChar(0x015e));
+    QCOMPARE(firma[QStringLiteral("firma_adi")].toString().size(), 88);
+    QVERIFY(PDFGenerator().cari_ekstre_olustur(file, firma, cari, many(1)));
+    QString title;
+    QString unvan;
+    for (const Word& w : words(file)) {
+        // The text area: one inch from either edge of the A4 page.
+        QVERIFY2((w.box.left() >= 72 - kSlack && w.box.right() <= 595.276 - 72 + kSlack) || inside_columns(w.box, 0, 3),
+                 qPrintable(QStringLiteral("%1 at %2..%3").arg(w.text).arg(w.box.left()).arg(w.box.right())));
+        // The title's 18 pt stand taller than the heading's 14 pt and the account's 10 pt.
+        if (w.box.height() > 18) {
+            title += w.text;
+        } else if (w.text.count(QChar(0x015e)) == w.text.size()) {
+            unvan += w.text;
+        }
+    }
+    QCOMPARE(title, firma[QStringLiteral("firma_adi")].toString());
+    QCOMPARE(unvan, cari[QStringLiteral("unvan")].toString());
+}
+
+void TestPdfGenerator::labels_never_overlap_amounts_data() {
+    QTest::addColumn<double>("credit");
+    QTest::addColumn<double>("debt");
+    QTest::newRow("a billion of credit") << 1000000000.0 << 250.0;
+    QTest::newRow("a billion of debt") << 10.0 << 1000000000.0;
+    QTest::newRow("a trillion each") << 999999999999.99 << 999999999999.99;
+    QTest::newRow("ten trillion of credit") << 9999999999999.99 << 0.01;
+    QTest::newRow("past exact cents") << 1.0e17 << 3.0e16;
+}
+
+void TestPdfGenerator::labels_never_overlap_amounts() {
+    QFETCH(double, credit);
+    QFETCH(double, debt);
+    const QString file = path(QStringLiteral("totals.pdf"));
+    QVERIFY(
+        PDFGenerator().cari_ekstre_olustur(file, kFirma, kCari,
+                                           {hareket(QStringLiteral("2026-01-02"), QStringLiteral("TAHSILAT"), credit),
+                                            hareket(QStringLiteral("2026-01-01"), QStringLiteral("BORC"), debt)}));
+    const QList<Word> all = words(file);
+    const std::pair<QString, QString> rows[] = {{QStringLiteral("Borç:"), format::amount(debt)},
+                                                {QStringLiteral("Alacak/Tahsilat:"), format::amount(credit)},
+                                                {QStringLiteral("Bakiye:"), format::amount(debt - credit)}};
+    for (const auto& [label, amount] : rows) {
+        const auto label_word = std::find_if(all.begin(), all.end(), [&](const Word& w) { return w.text == label; });
+        QVERIFY2(label_word != all.end(), qPrintable(label));
+        const auto amount_word = std::find_if(all.begin(), all.end(), [&](const Word& w) {
+            return w.text == amount && std::abs(w.box.bottom() - label_word->box.bottom()) < 1;
+        });
+        QVERIFY2(amount_word != all.end(), qPrintable(label + QLatin1Char(' ') + amount));
+        QVERIFY2(label_word->box.right() < amount_word->box.left(),
+                 qPrintable(QStringLiteral("%1 ends at %2, %3 starts at %4")
+                                .arg(label)
+                                .arg(label_word->box.right())
+                                .arg(amount)
+                                .arg(amount_word->box.left())));
+        // Under the amounts of the rows, inside the table.
+        QVERIFY2(amount_word->box.right() <= kEdges[3] - kSide + kSlack, qPrintable(amount));
+        for (const Word& w : all) {
+            if (std::abs(w.box.bottom() - label_word->box.bottom()) < 1) {
+                QVERIFY2(inside_columns(w.box, 0, 2), qPrintable(w.text));
+            }
+        }
+    }
+}
+
+void TestPdfGenerator::unknown_kind_counts_nowhere() {
+    const QString file = path(QStringLiteral("kinds.pdf"));
+    QVERIFY(PDFGenerator().cari_ekstre_olustur(file, kFirma, kCari,
+                                               {hareket(QStringLiteral("2026-01-03"), QStringLiteral("IADE"), 50),
+                                                hareket(QStringLiteral("2026-01-02"), QStringLiteral("TAHSILAT"), 30),
+                                                hareket(QStringLiteral("2026-01-01"), QStringLiteral("BORC"), 100)}));
+    const QString text = pdf_text(file);
+    QVERIFY(text.contains(QStringLiteral("IADE")));
+    QVERIFY2(QRegularExpression(QStringLiteral("Toplam Alacak/Tahsilat:\\s+30\\.00")).match(text).hasMatch(),
+             qPrintable(text));
+    QVERIFY(QRegularExpression(QStringLiteral("Toplam Borç:\\s+100\\.00")).match(text).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("Bakiye:\\s+70\\.00")).match(text).hasMatch());
 }
 
 QTEST_MAIN(TestPdfGenerator)

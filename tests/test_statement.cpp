@@ -138,6 +138,10 @@ void TestStatement::file_names_data() {
     QTest::newRow("refused by Windows") << QStringLiteral("a:b*c?\"<>|")
                                         << QStringLiteral("ekstre_a_b_c______20261221.pdf");
     QTest::newRow("control character") << QStringLiteral("a\nb\tc") << QStringLiteral("ekstre_a_b_c_20261221.pdf");
+    // A 301-character code would make a name no file system takes: the code is shortened, the date stays.
+    QTest::newRow("long code") << QString(301, QChar(0x00c7))
+                               << QStringLiteral("ekstre_") + QString(60, QChar(0x00c7)) +
+                                      QStringLiteral("_20261221.pdf");
 }
 
 void TestStatement::file_names() {

@@ -357,6 +357,14 @@ void TestStatementWindow::email_checks_data() {
                                   << QStringLiteral("email_input");
     QTest::newRow("no at sign") << QStringLiteral("Ali Veli") << QStringLiteral("Konu") << QStringLiteral("Uyarı")
                                 << QStringLiteral("Geçerli bir e-posta adresi girin!") << QStringLiteral("email_input");
+    // Nothing but a plain mailbox may reach the envelope.
+    QTest::newRow("envelope parameters")
+        << QStringLiteral("x@y.test> NOTIFY=SUCCESS ORCPT=rfc822;z@q.test") << QStringLiteral("Konu")
+        << QStringLiteral("Uyarı")
+        << QStringLiteral("Geçerli bir e-posta adresi girin!\n\n\"x@y.test> NOTIFY=SUCCESS ORCPT=rfc822\" geçerli bir "
+                          "e-posta adresi değil. Her adres ornek@firma.com biçiminde olmalı; birden çok adres "
+                          "virgülle ayrılır.")
+        << QStringLiteral("email_input");
     QTest::newRow("no subject") << QStringLiteral("x@y") << QStringLiteral(" ") << QStringLiteral("Uyarı")
                                 << QStringLiteral("Konu gereklidir!") << QStringLiteral("subject_input");
     // The server is set, the password is not.

@@ -3,20 +3,17 @@
 #include "database/db_manager.h"
 #include "ui/prompts.h"
 #include "utils/email_sender.h"
-#include "utils/pdf_generator.h"
 #include "utils/settings.h"
 #include "utils/statement.h"
+#include "utils/statement_mail.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -144,66 +141,44 @@ void EmailDialog::send_email() {
         return;
     }
 
+    const EmailSender::Recipients recipients = EmailSender::parse_recipients(to);
+    if (!recipients.error.isEmpty()) {
+        prompts::warning(this, QStringLiteral("Uyarı"),
+                         QStringLiteral("Geçerli bir e-posta adresi girin!\n\n") + recipients.error);
+        email_input->setFocus();
+        return;
+    }
+
     try {
         const QMap<QString, QString> stored_settings = db.tum_ayarlari_getir();
-        const QString server = settings::get(stored_settings, settings::kSmtpServer).trimmed();
-        const int port = settings::get(stored_settings, settings::kSmtpPort);
-        const QString user = settings::get(stored_settings, settings::kSmtpUser).trimmed();
+        // The keyring is asked only when the rest of the account is there.
+        const statement_mail::Smtp account = statement_mail::from_settings(stored_settings, QString());
         const CredentialRead stored =
-            server.isEmpty() || user.isEmpty() ? CredentialRead{} : settings::smtp_password(db);
+            account.server.isEmpty() || account.user.isEmpty() ? CredentialRead{} : settings::smtp_password(db);
         if (stored.unreadable()) {
             prompts::warning(this, QStringLiteral("Hata"),
                              QStringLiteral("SMTP şifresi parola deposundan okunamadı:\n") + stored.reason);
             return;
         }
-        const QString password = stored.secret;
-        if (server.isEmpty() || user.isEmpty() || password.isEmpty()) {
+        statement_mail::Smtp smtp = statement_mail::from_settings(stored_settings, stored.secret);
+        smtp.ca_file = ca_file_;
+        if (!statement_mail::is_complete(smtp)) {
             prompts::warning(
                 this, QStringLiteral("Hata"),
                 QStringLiteral("SMTP ayarları eksik!\n\nLütfen Ayarlar menüsünden SMTP bilgilerini girin."));
             return;
         }
-
-        // A folder of its own, readable only by this user and removed with everything in it whatever
-        // happens, before any message shows: a fixed name in the shared temporary folder could be planted
-        // in advance, and a customer's statement must not stay behind.
-        std::pair<bool, QString> result;
+        const statement_mail::Letter letter{to, subject, message_input->toPlainText()};
+        statement_mail::Result result;
         {
-            QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kuvelta-eposta-XXXXXX")));
-            if (!folder.isValid()) {
-                prompts::critical(this, QStringLiteral("Hata"),
-                                  QStringLiteral("E-posta gönderme hatası:\nGeçici klasör oluşturulamadı: ") +
-                                      folder.errorString());
-                return;
-            }
-            const QString pdf_path = folder.filePath(statement::file_name(text_of(cari, QStringLiteral("cari_kodu"))));
-
-            const auto rows = db.hareket_listele(cari_id);
-            PDFGenerator generator;
-            if (!generator.cari_ekstre_olustur(pdf_path, firma, cari, statement::row_maps(rows),
-                                               text_of(firma, QStringLiteral("logo_yolu")))) {
-                folder.remove();
-                prompts::critical(this, QStringLiteral("Hata"), QStringLiteral("PDF oluşturulamadı!"));
-                return;
-            }
-
-            EmailSender sender(server, port, user, password);
-            if (!ca_file_.isEmpty()) {
-                sender.set_ca_file(ca_file_);
-            }
-            const QString body =
-                QStringLiteral("<html><body style=\"font-family: Arial, sans-serif;\">"
-                               "<pre style=\"font-family: Arial, sans-serif; white-space: pre-wrap;\">") +
-                message_input->toPlainText().toHtmlEscaped() + QStringLiteral("</pre></body></html>");
             const WaitCursor waiting;
-            result = sender.send_email(to, subject, body, pdf_path, text_of(firma, QStringLiteral("firma_adi")));
+            result = statement_mail::send(firma, cari, statement::row_maps(db.hareket_listele(cari_id)), letter, smtp);
         }
-
-        if (result.first) {
-            prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("E-posta başarıyla gönderildi!"));
+        if (result.ok) {
+            prompts::information(this, QStringLiteral("Başarılı"), result.message);
             accept();
         } else {
-            prompts::critical(this, QStringLiteral("Hata"), QStringLiteral("E-posta gönderilemedi:\n") + result.second);
+            prompts::critical(this, QStringLiteral("Hata"), result.message);
         }
     } catch (const std::exception& e) {
         prompts::critical(this, QStringLiteral("Hata"),

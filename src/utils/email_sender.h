@@ -21,8 +21,22 @@ public:
     // Tests only: trust the authority in this PEM file instead of the system's. Verification stays on.
     void set_ca_file(const QString& path) { ca_file_ = path; }
 
-    // The addresses in a To text: comma or semicolon separated, "Name <a@b>" or bare "a@b".
+    struct Recipient {
+        QString name;    // the display name, empty when none
+        QString mailbox; // local-part@domain, the domain in its ASCII form
+    };
+    struct Recipients {
+        QList<Recipient> list;
+        QString error; // why the text is refused, in Turkish; empty when every entry is a mailbox
+    };
+    // A To text read as an address list: "Name <a@b>", "\"Doe, John\" <a@b>" or bare "a@b", with a comma or
+    // a semicolon between addresses. An entry that is not a plain mailbox (no blanks, no parameters, a
+    // host name as domain) refuses the whole text, so nothing but mailboxes can reach the envelope.
+    static Recipients parse_recipients(const QString& to_email);
+    // The mailboxes of a To text; empty when it is refused.
     static QStringList recipient_addresses(const QString& to_email);
+    // Whether text is one plain mailbox (local-part@domain) that an SMTP envelope can carry as it is.
+    static bool is_mailbox(const QString& text);
 
     // Limits of one send: a stalled server ends the attempt instead of freezing the window for ever.
     static constexpr long kSendConnectSeconds = 15;

@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImageReader>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -67,12 +70,36 @@ std::pair<bool, QString> copy_file(const QString& source, const QString& target,
     return apply(stamp, target);
 }
 
-QString safe_file_name(const QString& name) {
+QString cut_to_bytes(const QString& text, qsizetype max_bytes) {
+    if (text.toUtf8().size() <= max_bytes) {
+        return text;
+    }
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    qsizetype bytes = 0;
+    for (qsizetype at = letters.toNextBoundary(); at > 0; at = letters.toNextBoundary()) {
+        bytes += QStringView(text).mid(end, at - end).toUtf8().size();
+        if (bytes > max_bytes) {
+            break;
+        }
+        end = at;
+    }
+    return text.left(end);
+}
+
+QString safe_file_name(const QString& name, qsizetype max_bytes) {
     static const QString refused = QStringLiteral("/\\:*?\"<>|");
     QString safe;
     safe.reserve(name.size());
     for (const QChar c : name) {
         safe += (c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c)) ? QLatin1Char('_') : c;
+    }
+    if (safe.toUtf8().size() > max_bytes) {
+        // A short final suffix is the extension, which says what the file is: it stays.
+        const qsizetype dot = safe.lastIndexOf(QLatin1Char('.'));
+        const QString extension = dot > 0 && safe.size() - dot <= 10 ? safe.mid(dot) : QString();
+        const qsizetype room = std::max<qsizetype>(1, max_bytes - extension.toUtf8().size());
+        safe = cut_to_bytes(safe.left(safe.size() - extension.size()), room) + extension;
     }
     // Windows drops trailing dots and blanks, which would merge names; "." and ".." name folders.
     if (safe.endsWith(QLatin1Char('.')) || safe.endsWith(QLatin1Char(' '))) {

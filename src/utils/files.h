@@ -27,10 +27,18 @@ std::pair<bool, QString> copy_times_and_mode(const QString& source, const QStrin
 std::pair<bool, QString> copy_file(const QString& source, const QString& target,
                                    std::optional<QFileDevice::Permissions> mode = std::nullopt);
 
+// The longest file name we make, in bytes of UTF-8: well under the 255 of the common file systems (and the
+// 143 of an encrypted home folder), with room for the suffix a safe save adds to its temporary copy.
+constexpr qsizetype kMaxFileNameBytes = 140;
+
 // A file name built from operator text that stays one name in its folder on every system: path
 // separators, characters that Windows or other file systems refuse, control characters, and a trailing dot
-// or blank become "_", so a code like "A/B" or "..\x" cannot write outside the chosen folder.
-QString safe_file_name(const QString& name);
+// or blank become "_", so a code like "A/B" or "..\x" cannot write outside the chosen folder. A name longer
+// than max_bytes loses letters at the end of its stem; the extension stays.
+QString safe_file_name(const QString& name, qsizetype max_bytes = kMaxFileNameBytes);
+
+// The longest start of text, in whole letters, that takes at most max_bytes of UTF-8.
+QString cut_to_bytes(const QString& text, qsizetype max_bytes);
 
 // Largest logo file read; a logo is a small picture, and a path chosen long ago (or restored from a backup)
 // may name anything by now.

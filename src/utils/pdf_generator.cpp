@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImageReader>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 #include <cstdio>
@@ -59,8 +61,29 @@ constexpr double kPageWidth = 21.0 * kCm;
 constexpr double kPageHeight = 29.7 * kCm;
 constexpr double kMargin = 2.54 * kCm;
 constexpr int kResolution = 720; // device units per inch: ten per point
+constexpr double kUnitsPerPoint = kResolution / 72.0;
 
-// A piece of inline text; a lone "\n" is a line break.
+// The lines of a text as typed (any line-break convention); tabs and other control characters read as
+// blanks.
+QStringList split_lines(const QString& text) {
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : plain) {
+        if (c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029)) {
+            c = QLatin1Char('\n');
+        } else if (c != QLatin1Char('\n') && (c.unicode() < 0x20 || c.unicode() == 0x7f)) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return plain.split(QLatin1Char('\n'));
+}
+
+// A text on one line: its lines joined with a blank.
+QString one_line(const QString& text) {
+    return split_lines(text).join(QLatin1Char(' '));
+}
+
+// A piece of inline text; a "\n" in it breaks the line.
 struct Run {
     QString text;
     bool bold = false;
@@ -82,10 +105,86 @@ const ParagraphStyle kTitle{18, 22, QColor(0x0d, 0x6e, 0xfd), Qt::AlignHCenter, 
 const ParagraphStyle kHeading{14, 18, QColor(0x21, 0x25, 0x29), Qt::AlignLeft, 12, 10, true};
 const ParagraphStyle kFooter{8, 12, QColor(0x6c, 0x75, 0x7d), Qt::AlignHCenter, 0, 0, false};
 
-struct TableCell {
-    QString text;
-    Qt::Alignment alignment = Qt::AlignLeft;
+// Advances of one face, for the question whether a text fits a width. The sum of the letters' own
+// advances is a bound that kerning only lowers; a text near the width, or with letters that do not stand
+// alone (surrogates, combining marks), is measured whole.
+class Advances {
+public:
+    explicit Advances(const QFontMetricsF& metrics) : metrics_(metrics) {}
+
+    bool fits(const QString& text, double width) {
+        double sum = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_Enclosing ||
+                c.category() == QChar::Mark_SpacingCombining) {
+                return exact(text) <= width;
+            }
+            auto found = cache_.constFind(u);
+            if (found == cache_.constEnd()) {
+                found = cache_.insert(u, metrics_.horizontalAdvance(c) / kUnitsPerPoint);
+            }
+            sum += *found;
+        }
+        return sum * 1.02 <= width || exact(text) <= width;
+    }
+
+private:
+    double exact(const QString& text) const { return metrics_.horizontalAdvance(text) / kUnitsPerPoint; }
+
+    const QFontMetricsF& metrics_;
+    QHash<char16_t, double> cache_;
 };
+
+// The text cut between letters (never inside one) into pieces of at most width points each; every piece
+// holds at least one letter.
+QStringList cut_between_letters(const QString& text, const QFontMetricsF& metrics, double width) {
+    QStringList pieces;
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    qsizetype last = 0;
+    for (qsizetype at = letters.toNextBoundary(); at > 0; at = letters.toNextBoundary()) {
+        if (last > start && metrics.horizontalAdvance(text.mid(start, at - start)) / kUnitsPerPoint > width) {
+            pieces << text.mid(start, last - start);
+            start = last;
+        }
+        last = at;
+    }
+    if (start < text.size() || pieces.isEmpty()) {
+        pieces << text.mid(start);
+    }
+    return pieces;
+}
+
+// The text in lines of at most width points: broken at blanks, and between letters inside a word wider
+// than the width.
+QStringList wrap(const QString& text, const QFontMetricsF& metrics, double width) {
+    QStringList lines;
+    QString line;
+    const auto advance = [&metrics](const QString& t) { return metrics.horizontalAdvance(t) / kUnitsPerPoint; };
+    for (const QString& word : text.split(QLatin1Char(' '))) {
+        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (advance(candidate) <= width) {
+            line = candidate;
+            continue;
+        }
+        if (!line.isEmpty()) {
+            lines << line;
+            line.clear();
+        }
+        if (advance(word) <= width) {
+            line = word;
+            continue;
+        }
+        QStringList pieces = cut_between_letters(word, metrics, width);
+        line = pieces.takeLast();
+        lines << pieces;
+    }
+    if (!line.isEmpty() || lines.isEmpty()) {
+        lines << line;
+    }
+    return lines;
+}
 
 // Lays the statement out from the top of the first page down, in points, breaking pages as it goes.
 class Layout {
@@ -164,7 +263,10 @@ public:
         y_ += style.after;
     }
 
-    // The statement's table: a header row, the transaction rows, then the four closing rows.
+    // The statement's table: a header row, the transaction rows, then the four closing rows. Every text
+    // stays whole inside its cell: a text too wide for its column takes further lines (the row grows), an
+    // amount too wide for its column a smaller size, a closing row too narrow for its label and amount a
+    // smaller size for both.
     void table(const QList<QList<QString>>& rows, const QList<std::pair<QString, QString>>& totals) {
         static constexpr double widths[] = {3.0 * kCm, 4.0 * kCm, 3.5 * kCm, 7.0 * kCm};
         double total_width = 0;
@@ -177,14 +279,55 @@ public:
         for (int i = 0; i < 4; ++i) {
             edges[i + 1] = edges[i] + widths[i];
         }
-        constexpr double side = 6, top = 3, bottom = 3, leading = 12;
+        constexpr double side = 6, top = 3, bottom = 3, leading = 12, body_size = 9;
+        constexpr int kAmount = 2;
+        const auto inner = [&](int column) { return widths[column] - 2 * side; };
 
         const QFont header_font = font(10, true, false);
-        const QFont body_font = font(9, false, false);
-        const QFont total_font = font(9, true, false);
-        const QFont balance_font = font(11, true, false);
+        const QFont body_font = font(body_size, false, false);
         const QFontMetricsF header_metrics(header_font, &writer_);
         const QFontMetricsF body_metrics(body_font, &writer_);
+        Advances advances(body_metrics);
+
+        // A cell too wide for its column at the body size: a smaller size down to a floor, then further
+        // lines at the floor (the row grows). An amount keeps one line and takes whatever size it needs.
+        struct Fitted {
+            QFont face;
+            QStringList lines;
+            double leading = 0;
+            double descent = 0;
+            double width = 0; // of an amount, for its right alignment
+        };
+        constexpr double floor_size = 6;
+        QHash<qsizetype, Fitted> fitted; // row * 4 + column
+        QList<double> amount_width(rows.size());
+        QList<double> row_text_height(rows.size(), leading);
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            for (int c = 0; c < 4; ++c) {
+                const QString& text = rows[r][c];
+                if (c != kAmount && advances.fits(text, inner(c))) {
+                    continue;
+                }
+                const double width = body_metrics.horizontalAdvance(text) / kUnits;
+                if (width <= inner(c)) {
+                    if (c == kAmount) {
+                        amount_width[r] = width;
+                    }
+                    continue;
+                }
+                const double ratio = inner(c) / width * 0.98;
+                const double size = c == kAmount ? body_size * ratio : std::max(floor_size, body_size * ratio);
+                Fitted cell;
+                cell.face = font(size, false, false);
+                const QFontMetricsF metrics(cell.face, &writer_);
+                cell.lines = c == kAmount ? QStringList{text} : wrap(text, metrics, inner(c));
+                cell.leading = leading * size / body_size;
+                cell.descent = metrics.descent() / kUnits;
+                cell.width = metrics.horizontalAdvance(text) / kUnits;
+                row_text_height[r] = std::max(row_text_height[r], double(cell.lines.size()) * cell.leading);
+                fitted.insert(r * 4 + c, std::move(cell));
+            }
+        }
 
         QList<QLineF> grid; // this page's grid lines, drawn at once
         double grid_bottom = -1;
@@ -212,31 +355,6 @@ public:
                 new_page();
             }
         };
-        // Bottom-aligned text inside its padding; a text wider than its cell is clipped to the cell.
-        const auto cell = [&](int column, double row_top, double height, const QString& text, Qt::Alignment alignment,
-                              const QFontMetricsF& metrics, double bottom_padding, bool clip) {
-            if (text.isEmpty()) {
-                return;
-            }
-            const double text_width = metrics.horizontalAdvance(text) / kUnits;
-            const double inner = widths[column] - 2 * side;
-            double x = edges[column] + side;
-            if (alignment & Qt::AlignHCenter) {
-                x += (inner - text_width) / 2;
-            } else if (alignment & Qt::AlignRight) {
-                x += inner - text_width;
-            }
-            const double baseline = row_top + height - bottom_padding - metrics.descent() / kUnits;
-            const bool overflows = clip && text_width > inner;
-            if (overflows) {
-                painter_.save();
-                painter_.setClipRect(device(QRectF(edges[column], row_top, widths[column], height)));
-            }
-            painter_.drawText(QPointF(x * kUnits, baseline * kUnits), text);
-            if (overflows) {
-                painter_.restore();
-            }
-        };
 
         // Header
         const double header_height = top + leading + 8;
@@ -247,74 +365,102 @@ public:
         static const QString headers[] = {QStringLiteral("Tarih"), QStringLiteral("İşlem Türü"),
                                           QStringLiteral("Tutar (₺)"), QStringLiteral("Açıklama")};
         for (int c = 0; c < 4; ++c) {
-            cell(c, y_, header_height, headers[c], Qt::AlignHCenter, header_metrics, 8, true);
+            const double x = edges[c] + (widths[c] - header_metrics.horizontalAdvance(headers[c]) / kUnits) / 2;
+            const double baseline = y_ + header_height - 8 - header_metrics.descent() / kUnits;
+            painter_.drawText(QPointF(x * kUnits, baseline * kUnits), headers[c]);
         }
         grid_row(y_, header_height);
         y_ += header_height;
 
-        // Transaction rows, page by page; their white background is the page's own. Each column of a page
-        // is drawn under one clip, so a text too wide for its cell stays inside it without being measured.
-        const double row_height = top + leading + bottom;
+        // Transaction rows, page by page, column by column; their white background is the page's own.
+        // Texts sit at the bottom of their cells.
         const double body_descent = body_metrics.descent() / kUnits;
+        const auto row_height = [&](qsizetype r) { return top + row_text_height[r] + bottom; };
         qsizetype first = 0;
         double segment_top = y_;
         const auto draw_segment = [&](qsizetype end) {
             painter_.setFont(body_font);
             painter_.setPen(Qt::black);
             for (int c = 0; c < 4; ++c) {
-                painter_.save();
-                painter_.setClipRect(
-                    device(QRectF(edges[c], segment_top, widths[c], double(end - first) * row_height)));
                 double row_top = segment_top;
-                for (qsizetype r = first; r < end; ++r, row_top += row_height) {
-                    const QString& text = rows[r][c];
-                    double x = edges[c] + side;
-                    if (c == 2) {
-                        x += widths[c] - 2 * side - body_metrics.horizontalAdvance(text) / kUnits;
+                for (qsizetype r = first; r < end; row_top += row_height(r), ++r) {
+                    const double cell_bottom = row_top + row_height(r) - bottom;
+                    const double x = edges[c] + side;
+                    const auto special = fitted.constFind(r * 4 + c);
+                    if (special == fitted.constEnd()) {
+                        const double shift = c == kAmount ? inner(c) - amount_width[r] : 0.0;
+                        painter_.drawText(QPointF((x + shift) * kUnits, (cell_bottom - body_descent) * kUnits),
+                                          rows[r][c]);
+                        continue;
                     }
-                    const double baseline = row_top + row_height - bottom - body_descent;
-                    painter_.drawText(QPointF(x * kUnits, baseline * kUnits), text);
+                    painter_.setFont(special->face);
+                    const double shift = c == kAmount ? inner(c) - special->width : 0.0;
+                    double baseline =
+                        cell_bottom - special->descent - double(special->lines.size() - 1) * special->leading;
+                    for (const QString& line : special->lines) {
+                        painter_.drawText(QPointF((x + shift) * kUnits, baseline * kUnits), line);
+                        baseline += special->leading;
+                    }
+                    painter_.setFont(body_font);
                 }
-                painter_.restore();
             }
         };
         for (qsizetype r = 0; r < rows.size(); ++r) {
-            if (y_ + row_height > kPageHeight - kMargin) {
+            const double height = row_height(r);
+            if (y_ + height > kPageHeight - kMargin) {
                 draw_segment(r);
-                room_for(row_height);
+                room_for(height);
                 first = r;
                 segment_top = y_;
             }
-            grid_row(y_, row_height);
-            y_ += row_height;
+            grid_row(y_, height);
+            y_ += height;
         }
         draw_segment(rows.size());
         close_grid();
 
-        // Closing rows: an empty row under a black rule, then the totals, the balance last.
+        // Closing rows: an empty row under a black rule, then the totals, the balance last. A label ends
+        // where its amount's column starts and may reach left over the empty first columns; the amount
+        // stands right-aligned under the amounts above. Where both do not fit, the row's size shrinks.
+        const double row_height_1 = top + leading + bottom;
         for (int i = 0; i < 4; ++i) {
             const bool balance = i == 3;
-            room_for(row_height);
-            painter_.fillRect(device(QRectF(edges[0], y_, total_width, row_height)),
+            room_for(row_height_1);
+            painter_.fillRect(device(QRectF(edges[0], y_, total_width, row_height_1)),
                               balance ? QColor(0xd1, 0xe7, 0xff) : QColor(0xf8, 0xf9, 0xfa));
             if (i == 0) {
                 painter_.setPen(QPen(Qt::black, points(1.0)));
                 painter_.drawLine(QLineF(device_x(edges[0]), device_y(y_), device_x(edges[4]), device_y(y_)));
             } else {
-                const QFont& face = balance ? balance_font : total_font;
-                const QFontMetricsF metrics(face, &writer_);
+                const auto& [label, value] = totals[i - 1];
+                constexpr double gap = 6;
+                double size = balance ? 11 : body_size;
+                QFont face = font(size, true, false);
+                QFontMetricsF metrics(face, &writer_);
+                const double room = edges[kAmount + 1] - edges[0] - 2 * side;
+                const double needed =
+                    (metrics.horizontalAdvance(label) + metrics.horizontalAdvance(value)) / kUnits + gap;
+                if (needed > room) {
+                    size *= room / needed * 0.98;
+                    face = font(size, true, false);
+                    metrics = QFontMetricsF(face, &writer_);
+                }
+                const double value_width = metrics.horizontalAdvance(value) / kUnits;
+                const double value_x = edges[kAmount + 1] - side - value_width;
+                const double label_right = std::min(edges[kAmount] - side, value_x - gap);
+                const double label_x = label_right - metrics.horizontalAdvance(label) / kUnits;
+                const double baseline = y_ + row_height_1 - bottom - metrics.descent() / kUnits;
                 painter_.setFont(face);
                 painter_.setPen(Qt::black);
-                const auto& [label, value] = totals[i - 1];
-                cell(1, y_, row_height, label, Qt::AlignLeft, metrics, bottom, false);
-                cell(2, y_, row_height, value, Qt::AlignRight, metrics, bottom, false);
+                painter_.drawText(QPointF(label_x * kUnits, baseline * kUnits), label);
+                painter_.drawText(QPointF(value_x * kUnits, baseline * kUnits), value);
             }
-            y_ += row_height;
+            y_ += row_height_1;
         }
     }
 
 private:
-    static constexpr double kUnits = kResolution / 72.0;
+    static constexpr double kUnits = kUnitsPerPoint;
 
     struct Piece {
         QString text;
@@ -335,36 +481,53 @@ private:
         return f;
     }
 
-    // Words are kept whole; a line breaks before the word that would cross the width.
+    // Words are kept whole where they fit; a line breaks before the word that would cross the width, at
+    // every line break of the text itself, and inside a word wider than the whole line.
     QList<Line> break_lines(const QList<Run>& runs, const ParagraphStyle& style, double size, double width) const {
         QList<Line> lines(1);
-        for (const Run& run : runs) {
-            if (run.text == QLatin1String("\n")) {
-                lines.append(Line());
-                continue;
+        const auto add = [&lines](const QString& text, const QFont& face, double advance) {
+            Line& target = lines.last();
+            if (!target.pieces.isEmpty() && target.pieces.last().font == face) {
+                target.pieces.last().text += text;
+                target.pieces.last().width += advance;
+            } else {
+                target.pieces.append({text, face, advance});
             }
+            target.width += advance;
+        };
+        for (const Run& run : runs) {
             const QFont face = font(size, style.bold || run.bold, run.italic);
             const QFontMetricsF metrics(face, &writer_);
-            qsizetype start = 0;
-            while (start < run.text.size()) {
-                qsizetype end = run.text.indexOf(QLatin1Char(' '), start);
-                end = end < 0 ? run.text.size() : end + 1;
-                const QString word = run.text.mid(start, end - start);
-                const double word_width = metrics.horizontalAdvance(word) / kUnits;
-                const double ink = metrics.horizontalAdvance(word.trimmed()) / kUnits;
-                Line& line = lines.last();
-                if (!line.pieces.isEmpty() && line.width + ink > width) {
+            const QStringList segments = split_lines(run.text);
+            for (qsizetype s = 0; s < segments.size(); ++s) {
+                if (s > 0) {
                     lines.append(Line());
                 }
-                Line& target = lines.last();
-                if (!target.pieces.isEmpty() && target.pieces.last().font == face) {
-                    target.pieces.last().text += word;
-                    target.pieces.last().width += word_width;
-                } else {
-                    target.pieces.append({word, face, word_width});
+                const QString& text = segments[s];
+                qsizetype start = 0;
+                while (start < text.size()) {
+                    qsizetype end = text.indexOf(QLatin1Char(' '), start);
+                    end = end < 0 ? text.size() : end + 1;
+                    const QString word = text.mid(start, end - start);
+                    start = end;
+                    const double word_width = metrics.horizontalAdvance(word) / kUnits;
+                    const double ink = metrics.horizontalAdvance(word.trimmed()) / kUnits;
+                    if (!lines.last().pieces.isEmpty() && lines.last().width + ink > width) {
+                        lines.append(Line());
+                    }
+                    if (ink <= width) {
+                        add(word, face, word_width);
+                        continue;
+                    }
+                    // Wider than a line on its own: cut it between letters, as much as each line holds.
+                    const QStringList parts = cut_between_letters(word, metrics, width);
+                    for (qsizetype i = 0; i < parts.size(); ++i) {
+                        if (i > 0) {
+                            lines.append(Line());
+                        }
+                        add(parts[i], face, metrics.horizontalAdvance(parts[i]) / kUnits);
+                    }
                 }
-                target.width += word_width;
-                start = end;
             }
         }
         return lines;
@@ -486,9 +649,10 @@ bool PDFGenerator::cari_ekstre_olustur(const QString& dosya_yolu, const QVariant
             QList<QList<QString>> rows;
             rows.reserve(hareketler.size());
             for (const QVariantMap& hareket : hareketler) {
-                const QString aciklama = hareket.value(QStringLiteral("aciklama")).toString();
-                rows.append({hareket.value(QStringLiteral("tarih")).toString(),
-                             format::kind_name(hareket.value(QStringLiteral("islem_turu")).toString()),
+                // A cell is one line of text: the lines of a description joined with a blank.
+                const QString aciklama = one_line(hareket.value(QStringLiteral("aciklama")).toString());
+                rows.append({one_line(hareket.value(QStringLiteral("tarih")).toString()),
+                             one_line(format::kind_name(hareket.value(QStringLiteral("islem_turu")).toString())),
                              format::amount(hareket.value(QStringLiteral("tutar")).toDouble()),
                              aciklama.isEmpty() ? QStringLiteral("-") : first_40(aciklama)});
             }

@@ -80,9 +80,11 @@ Totals totals(const QList<QVariantMap>& hareketler) {
     Totals sums;
     for (const QVariantMap& hareket : hareketler) {
         const double tutar = hareket.value(QStringLiteral("tutar")).toDouble();
-        if (text_of(hareket, QStringLiteral("islem_turu")) == kind::kBorc) {
+        // A kind the ledger does not know counts nowhere, as in the data layer's sums.
+        const QString kind = text_of(hareket, QStringLiteral("islem_turu"));
+        if (kind == kind::kBorc) {
             sums.toplam_borc += tutar;
-        } else {
+        } else if (kind == kind::kAlacak || kind == kind::kTahsilat) {
             sums.toplam_alacak += tutar;
         }
     }
@@ -90,8 +92,11 @@ Totals totals(const QList<QVariantMap>& hareketler) {
 }
 
 QString file_name(const QString& cari_kodu, const QDate& day) {
-    return files::safe_file_name(QStringLiteral("ekstre_") + cari_kodu + QLatin1Char('_') + format::file_day(day) +
-                                 QStringLiteral(".pdf"));
+    // A long code is shortened, not the date after it.
+    const QString prefix = QStringLiteral("ekstre_");
+    const QString suffix = QLatin1Char('_') + format::file_day(day) + QStringLiteral(".pdf");
+    const qsizetype room = files::kMaxFileNameBytes - prefix.size() - suffix.size();
+    return files::safe_file_name(prefix + files::cut_to_bytes(cari_kodu, room) + suffix);
 }
 
 QString generate_report_html(const QVariantMap& firma, const QVariantMap& cari, const QList<QVariantMap>& hareketler,

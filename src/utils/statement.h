@@ -30,7 +30,7 @@ Selection select(const QList<QVariantMap>& hareketler, Scope scope, const QDate&
 
 struct Totals {
     double toplam_borc = 0;   // BORC
-    double toplam_alacak = 0; // every other kind
+    double toplam_alacak = 0; // ALACAK and TAHSILAT; a kind the ledger does not know counts nowhere
     // Debt less credit, rounded to cents so that equal sums are exactly zero.
     double net() const;
     // "Alacaklı" below zero, "Borçlu" otherwise, zero included.

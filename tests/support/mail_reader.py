@@ -1,5 +1,10 @@
 #!/usr/bin/python3
-"""Reads one received message with Python's email package and prints what the tests check, as JSON."""
+"""Reads one received message with Python's email package and prints what the tests check, as JSON.
+
+The message is read under the strict policy, which raises on the first defect of the message's structure;
+header defects (an undecodable byte, a malformed address) are gathered from every header, of the message and
+of its parts. Both land in "defects", so a test that wants none sees each one by name. "long_lines" lists the
+lines longer than 78 characters: the bodies are base64 in lines of 76, so each is a header line."""
 
 import base64
 import email
@@ -11,10 +16,23 @@ import sys
 def main():
     with open(sys.argv[1], "rb") as source:
         raw = source.read()
+    defects = []
+    try:
+        email.message_from_bytes(raw, policy=email.policy.strict)
+    except Exception as error:  # the strict policy raises the defect itself
+        defects.append("%s: %s" % (type(error).__name__, error))
     message = email.message_from_bytes(raw, policy=email.policy.default)
+    defects += [str(d) for d in message.defects]
+    for part in message.walk():
+        for name, value in part.items():
+            defects += ["%s: %s %s" % (name, type(d).__name__, d) for d in getattr(value, "defects", ())]
     sender = message["From"]
+    to = message["To"]
     out = {
-        "defects": [str(d) for d in message.defects],
+        "defects": defects,
+        "long_lines": [line.decode("latin-1") for line in raw.split(b"\r\n") if len(line) > 78],
+        "to_addresses": [a.addr_spec for a in to.addresses] if to else [],
+        "to_names": [a.display_name for a in to.addresses] if to else [],
         "mime_version": str(message["MIME-Version"]),
         "content_type": message.get_content_type(),
         "from_name": sender.addresses[0].display_name if sender and sender.addresses else "",

@@ -23,6 +23,10 @@ QString mode_name(SmtpTestServer::Mode mode) {
         return QStringLiteral("wrong-host");
     case SmtpTestServer::Mode::NoAuth:
         return QStringLiteral("no-auth");
+    case SmtpTestServer::Mode::AuthBusy:
+        return QStringLiteral("auth-busy");
+    case SmtpTestServer::Mode::Untrusted:
+        return QStringLiteral("untrusted");
     }
     return QString();
 }

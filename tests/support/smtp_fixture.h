@@ -7,7 +7,8 @@
 
 // A real SMTP server (aiosmtpd, tests/support/smtp_server.py) on a free 127.0.0.1 port, with its own
 // throwaway certificate authority for "localhost". Reach it as host() / port(), trust ca_file().
-// The server is stopped when the fixture goes.
+// The server is stopped when the fixture goes. In every mode the recipient kReddet is refused with
+// kReddetReply.
 class SmtpTestServer final {
 public:
     enum class Mode {
@@ -16,7 +17,12 @@ public:
         Implicit,  // TLS from the first byte
         WrongHost, // a certificate for another host name
         NoAuth,    // STARTTLS, but no AUTH offered
+        AuthBusy,  // every AUTH refused for now: 454
+        Untrusted, // a certificate from an authority other than ca_file()'s
     };
+
+    static constexpr const char* kReddet = "reddet@example.test";
+    static constexpr const char* kReddetReply = "550 5.1.1 Alici yok";
 
     explicit SmtpTestServer(Mode mode = Mode::StartTls);
     ~SmtpTestServer();

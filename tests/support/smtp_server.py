@@ -14,6 +14,10 @@ Modes:
   implicit     TLS from the first byte (a port for implicit TLS)
   wrong-host   like starttls, but the certificate is for another host name
   no-auth      STARTTLS, but no AUTH offered and none required
+  auth-busy    like starttls, but every AUTH is refused for now (454)
+  untrusted    like starttls, but the certificate is signed by an authority the client is not told to trust
+
+In every mode a recipient whose local part is "reddet" is refused with "550 5.1.1 Alici yok".
 """
 
 import argparse
@@ -32,20 +36,21 @@ def openssl(*args, cwd):
     subprocess.run(["openssl", *args], cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def make_certificates(folder, host):
-    """The CA once per folder; one server certificate per host name, signed by it."""
-    if not os.path.exists(os.path.join(folder, "ca.pem")):
+def make_certificates(folder, host, ca="ca"):
+    """The CA once per folder; one server certificate per host name and CA, signed by it."""
+    if not os.path.exists(os.path.join(folder, f"{ca}.pem")):
         openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Kuvelta Test CA",
+                "-keyout", f"{ca}.key", "-out", f"{ca}.pem", "-days", "2", "-subj", f"/CN=Kuvelta Test CA {ca}",
                 "-addext", "basicConstraints=critical,CA:TRUE",
                 "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
-    key, cert = f"{host}.key", f"{host}.pem"
+    key, cert = f"{host}-{ca}.key", f"{host}-{ca}.pem"
     if not os.path.exists(os.path.join(folder, cert)):
         with open(os.path.join(folder, f"{host}.ext"), "w") as ext:
             ext.write(f"subjectAltName=DNS:{host}\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
         openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                "-keyout", key, "-out", f"{host}.csr", "-subj", f"/CN={host}", cwd=folder)
-        openssl("x509", "-req", "-in", f"{host}.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                "-keyout", key, "-out", f"{host}-{ca}.csr", "-subj", f"/CN={host}", cwd=folder)
+        openssl("x509", "-req", "-in", f"{host}-{ca}.csr", "-CA", f"{ca}.pem", "-CAkey", f"{ca}.key",
+                "-CAcreateserial",
                 "-out", cert, "-days", "2", "-extfile", f"{host}.ext", cwd=folder)
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(os.path.join(folder, cert), os.path.join(folder, key))
@@ -64,6 +69,12 @@ class Handler:
             responses = [r for r in responses if "AUTH" not in r]
         return responses
 
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.split("@")[0] == "reddet":
+            return "550 5.1.1 Alici yok"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
         stem = os.path.join(self.folder, "%03d" % self.count)
@@ -79,7 +90,7 @@ def main():
     parser.add_argument("--dir", required=True)
     parser.add_argument("--certs")
     parser.add_argument("--mode", default="starttls",
-                        choices=["starttls", "plain", "implicit", "wrong-host", "no-auth"])
+                        choices=["starttls", "plain", "implicit", "wrong-host", "no-auth", "auth-busy", "untrusted"])
     parser.add_argument("--user", default="kullanici@localhost")
     parser.add_argument("--password", default="gizli")
     args = parser.parse_args()
@@ -88,9 +99,12 @@ def main():
     os.makedirs(folder, exist_ok=True)
     certs = args.certs or folder
     os.makedirs(certs, exist_ok=True)
-    context = make_certificates(certs, "other.example" if args.mode == "wrong-host" else "localhost")
+    context = make_certificates(certs, "other.example" if args.mode == "wrong-host" else "localhost",
+                                "untrusted-ca" if args.mode == "untrusted" else "ca")
 
     def authenticator(server, session, envelope, mechanism, auth_data):
+        if args.mode == "auth-busy":
+            return AuthResult(success=False, handled=False, message="454 4.7.0 Gecici olarak giris yapilamiyor")
         ok = (isinstance(auth_data, LoginPassword)
               and auth_data.login == args.user.encode() and auth_data.password == args.password.encode())
         if ok:
