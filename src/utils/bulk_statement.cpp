@@ -1,15 +1,11 @@
 #include "utils/bulk_statement.h"
 
 #include "database/db_manager.h"
-#include "utils/email_sender.h"
 #include "utils/format.h"
-#include "utils/pdf_generator.h"
 #include "utils/settings.h"
 #include "utils/statement.h"
 
-#include <QDir>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 
 namespace bulk_statement {
@@ -21,12 +17,6 @@ const QString kSettingsMissing =
 
 QString text_of(const QVariantMap& row, const QString& key) {
     return row.value(key).toString();
-}
-
-QString html_body(const QString& message) {
-    return QStringLiteral("<html><body style=\"font-family: Arial, sans-serif;\">"
-                          "<pre style=\"font-family: Arial, sans-serif; white-space: pre-wrap;\">") +
-           message.toHtmlEscaped() + QStringLiteral("</pre></body></html>");
 }
 
 } // namespace
@@ -132,10 +122,7 @@ void Session::record(const Entry& entry) {
 std::pair<std::optional<Smtp>, QString> read_smtp(DatabaseManager& db) {
     try {
         const QMap<QString, QString> stored = db.tum_ayarlari_getir();
-        Smtp smtp;
-        smtp.server = settings::get(stored, settings::kSmtpServer).trimmed();
-        smtp.port = settings::get(stored, settings::kSmtpPort);
-        smtp.user = settings::get(stored, settings::kSmtpUser).trimmed();
+        Smtp smtp = statement_mail::from_settings(stored, QString());
         if (smtp.server.isEmpty() || smtp.user.isEmpty()) {
             return {std::nullopt, kSettingsMissing};
         }
@@ -143,10 +130,10 @@ std::pair<std::optional<Smtp>, QString> read_smtp(DatabaseManager& db) {
         if (password.unreadable()) {
             return {std::nullopt, QStringLiteral("SMTP şifresi parola deposundan okunamadı:\n") + password.reason};
         }
-        if (password.secret.isEmpty()) {
+        smtp.password = password.secret;
+        if (!statement_mail::is_complete(smtp)) {
             return {std::nullopt, kSettingsMissing};
         }
-        smtp.password = password.secret;
         return {smtp, QString()};
     } catch (const std::exception& e) {
         return {std::nullopt, QStringLiteral("SMTP ayarları okunamadı:\n") + QString::fromUtf8(e.what())};
@@ -156,24 +143,9 @@ std::pair<std::optional<Smtp>, QString> read_smtp(DatabaseManager& db) {
 SendOne statement_sender() {
     return [](const Smtp& smtp, const QVariantMap& firma, const QVariantMap& cari, const QList<QVariantMap>& hareketler,
               const QString& to, const QString& subject, const QString& message) -> std::pair<bool, QString> {
-        // A folder of its own, readable only by this user, removed with the PDF in it whatever happens.
-        QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kuvelta-eposta-XXXXXX")));
-        if (!folder.isValid()) {
-            return {false, QStringLiteral("Geçici klasör oluşturulamadı: ") + folder.errorString()};
-        }
-        const QString pdf_path = folder.filePath(statement::file_name(text_of(cari, QStringLiteral("cari_kodu"))));
-        PDFGenerator generator;
-        if (!generator.cari_ekstre_olustur(pdf_path, firma, cari, hareketler,
-                                           text_of(firma, QStringLiteral("logo_yolu")))) {
-            return {false, QStringLiteral("PDF oluşturulamadı!")};
-        }
-        EmailSender sender(smtp.server, smtp.port, smtp.user, smtp.password);
-        if (!smtp.ca_file.isEmpty()) {
-            sender.set_ca_file(smtp.ca_file);
-        }
-        const auto [ok, text] =
-            sender.send_email(to, subject, html_body(message), pdf_path, text_of(firma, QStringLiteral("firma_adi")));
-        return {ok, ok ? QString() : text};
+        const statement_mail::Result result =
+            statement_mail::send(firma, cari, hareketler, {to, subject, message}, smtp);
+        return {result.ok, result.reason};
     };
 }
 

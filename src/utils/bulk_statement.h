@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/aging.h"
+#include "utils/statement_mail.h"
 
 #include <QDate>
 #include <QList>
@@ -99,13 +100,7 @@ private:
 };
 
 // The SMTP account of a run, read once when it starts.
-struct Smtp {
-    QString server;
-    int port = 0;
-    QString user;
-    QString password;
-    QString ca_file; // tests only: the authority to trust instead of the system's; verification stays on
-};
+using Smtp = statement_mail::Smtp;
 
 // The stored SMTP settings and the password, read once: the account, or why a run cannot start (Turkish).
 std::pair<std::optional<Smtp>, QString> read_smtp(DatabaseManager& db);
@@ -115,7 +110,7 @@ std::pair<std::optional<Smtp>, QString> read_smtp(DatabaseManager& db);
 using SendOne = std::function<std::pair<bool, QString>(
     const Smtp& smtp, const QVariantMap& firma, const QVariantMap& cari, const QList<QVariantMap>& hareketler,
     const QString& to, const QString& subject, const QString& message)>;
-// The statement PDF in a private folder, sent through EmailSender, the folder removed.
+// The core mail job: the statement PDF in a private folder, sent through EmailSender, the folder removed.
 SendOne statement_sender();
 
 // A run over a plan: on the GUI thread it reads each account's rows, then sends on a worker thread, one
