@@ -336,7 +336,15 @@ void BulkStatementDialog::send_all() {
         prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Gönderilecek cari seçilmedi."));
         return;
     }
-    bulk_statement::Plan plan = session_.plan(selected, resend_->isChecked());
+    // The listed accounts without an address go into the run as well, so the summary names them.
+    QList<Account> in_run;
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        if (!table_->isRowHidden(r) &&
+            (table_->item(r, kSec)->checkState() == Qt::Checked || !accounts_[r].has_address())) {
+            in_run.append(accounts_[r]);
+        }
+    }
+    bulk_statement::Plan plan = session_.plan(in_run, resend_->isChecked());
     if (plan.to_send.isEmpty()) {
         prompts::information(this, QStringLiteral("Bilgi"),
                              QStringLiteral("Seçilen carilerin hepsine bu pencerede zaten gönderildi.\n\n"
