@@ -108,6 +108,7 @@ void BulkStatementDialog::setup_ui() {
     // The accounts, and after a run its summary.
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("bulk_tabs"));
+    tabs_->setAccessibleName(QStringLiteral("Cariler ve gönderim sonucu"));
     table_ = new QTableWidget(0, kColumns, this);
     table_->setObjectName(QStringLiteral("accounts_table"));
     table_->setAccessibleName(QStringLiteral("Borçlu cariler"));
@@ -236,6 +237,7 @@ void BulkStatementDialog::load_accounts() {
         const Account& account = accounts_[r];
         auto* check = new QTableWidgetItem;
         check->setData(Qt::UserRole, r);
+        check->setData(Qt::AccessibleTextRole, QStringLiteral("Gönder: ") + account.unvan);
         if (account.has_address()) {
             check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
             check->setCheckState(Qt::Checked);
