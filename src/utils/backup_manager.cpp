@@ -20,8 +20,6 @@ const QString kRestorePrefix = QStringLiteral("temp_restore_");
 // A backup is written under this suffix and renamed once whole, so a killed copy is never taken for one.
 const QString kPartSuffix = QStringLiteral(".part");
 const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-const QStringList kLedgerTables = {QStringLiteral("firmalar"), QStringLiteral("cariler"), QStringLiteral("hareketler"),
-                                   QStringLiteral("ayarlar"), QStringLiteral("hareketler_arsiv")};
 
 QString time_stamp() {
     return format::file_stamp(QDateTime::currentDateTime());
@@ -75,12 +73,15 @@ void copy_file(const QString& source, const QString& target) {
     throw_on_failure(files::copy_times_and_mode(source, target, kOwnerOnly));
 }
 
-// Removes the file when it goes out of scope, however the scope is left.
+// Removes the file when it goes out of scope, however the scope is left, and every file SQLite may have
+// put beside it (a journal, or the -wal and -shm of a file in WAL mode): they hold ledger data too.
 struct RemoveOnExit {
     QString path;
     ~RemoveOnExit() {
         if (!path.isEmpty()) {
-            QFile::remove(path);
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+                QFile::remove(path + QLatin1String(suffix));
+            }
         }
     }
 };
@@ -99,36 +100,6 @@ QString open_read_only(sqlite::Connection& connection, const QString& path) {
         connection.set_busy_timeout(sqlite::kBusyTimeoutMs);
     } catch (const sqlite::Failure& failure) {
         return failure.message();
-    }
-    return {};
-}
-
-// Why the file cannot stand in for the ledger, or empty when it can.
-QString check_ledger_file(const QString& path) {
-    sqlite::Connection connection;
-    if (const QString error = open_read_only(connection, path); !error.isEmpty()) {
-        return QStringLiteral("Dosya açılamadı: ") + error;
-    }
-    try {
-        const QString check = quick_check(connection);
-        if (check != QLatin1String("ok")) {
-            return QStringLiteral("Veritabanı bozuk: ") + check;
-        }
-        sqlite::Statement count(connection, QStringLiteral("SELECT count(*) AS n FROM sqlite_master "
-                                                           "WHERE type = 'table' AND name = ?"));
-        QStringList missing;
-        for (const QString& table : kLedgerTables) {
-            count.bind({table});
-            if (count.fetch_all().value(0).value(QStringLiteral("n")).toLongLong() != 1) {
-                missing << table;
-            }
-        }
-        if (!missing.isEmpty()) {
-            return QStringLiteral("Dosya bir Kuvelta Veresiye veritabanı değil (eksik tablolar: %1)")
-                .arg(missing.join(QStringLiteral(", ")));
-        }
-    } catch (const sqlite::Failure& failure) {
-        return QStringLiteral("Dosya geçerli bir veritabanı değil: ") + failure.message();
     }
     return {};
 }
@@ -231,28 +202,21 @@ std::pair<bool, QString> BackupManager::geri_yukle(const QString& backup_path) {
         if (QFileInfo(backup_path).canonicalFilePath() == QFileInfo(db_path_).canonicalFilePath()) {
             throw std::runtime_error("Seçilen dosya kullanılan veritabanının kendisi");
         }
-        const QString problem = check_ledger_file(backup_path);
-        if (!problem.isEmpty()) {
-            throw std::runtime_error(problem.toStdString());
-        }
         const QDir data_dir = QFileInfo(db_path_).absoluteDir();
         const QString stamp = time_stamp();
 
-        // Everything that can fail on the backup's content happens on a private copy first: checked,
-        // given this version's schema and fresh account totals. The ledger is untouched until it is whole.
-        RemoveOnExit prepared{data_dir.filePath(kRestorePrefix + stamp + kBackupSuffix)};
-        copy_file(backup_path, prepared.path);
-        try {
-            DatabaseManager::prepare_restored_copy(prepared.path);
-        } catch (const std::exception& e) {
-            throw std::runtime_error(
-                QStringLiteral("Yedek bu sürüme uyarlanamadı: %1").arg(QString::fromUtf8(e.what())).toStdString());
-        }
+        // Everything that can fail on the backup's content happens on private copies first: the backup's
+        // copy is checked, and its records go into a new file of this version's schema with fresh account
+        // totals. The ledger is untouched until that file is whole.
+        RemoveOnExit copied{data_dir.filePath(kRestorePrefix + stamp + kBackupSuffix)};
+        RemoveOnExit rebuilt{data_dir.filePath(kRestorePrefix + stamp + QStringLiteral("_yeni") + kBackupSuffix)};
+        copy_file(backup_path, copied.path);
+        DatabaseManager::prepare_restored_copy(copied.path, rebuilt.path);
 
         RemoveOnExit safety{data_dir.filePath(kSafetyPrefix + stamp + kBackupSuffix)};
         copy_file(db_path_, safety.path);
         try {
-            sqlite_copy(prepared.path, db_path_, sqlite::Connection::Mode::ReadWrite);
+            sqlite_copy(rebuilt.path, db_path_, sqlite::Connection::Mode::ReadWrite);
             throw_on_failure(files::copy_times_and_mode(backup_path, db_path_, kOwnerOnly));
         } catch (const std::exception& e) {
             // The online copy is one transaction, so this is for a failure after it: the ledger gets
