@@ -4,17 +4,22 @@
 //
 // A worker (this program with --worker) runs a mixed write loop on one ledger: transactions added,
 // edited and deleted, accounts added and deleted, carry-overs, backups and restores of its own
-// backups. Before each write it prints "S <op>", after it "A <op>", so the parent knows every
-// acknowledged write and the one in flight. After each SIGKILL the parent starts as the program does
+// backups, automatic backups, and restores of crafted copies of its backups (foreign definitions that
+// must not survive, and values that must be refused). Before each write it prints "S <op>", after it "A <op>", so the
+// parent knows every acknowledged write and the one in flight. After each SIGKILL the parent starts as the program does
 // (lock, checks, leftovers removed) and requires: integrity_check ok; kept totals equal to the plain
 // sums; every archived period matching its carry-over rows; the ledger equal to the acknowledged
 // writes, with the write in flight either wholly done or not at all; nothing left in the data folder.
 #include "database/db_manager.h"
+#include "database/settings_keys.h"
+#include "database/sqlite.h"
+#include "utils/auto_backup.h"
 #include "utils/backup_manager.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QSet>
@@ -37,6 +42,42 @@ void say(const QString& line) {
 }
 
 // ---- worker ----
+
+// Crafted copies of a backup: the first kinds restore (nothing of their definitions may survive), the
+// last two must be refused and leave the ledger as it was.
+const QStringList kCraftedKinds = {QStringLiteral("trigger"),     QStringLiteral("extra_column"),
+                                   QStringLiteral("text_id"),     QStringLiteral("no_archive"),
+                                   QStringLiteral("text_amount"), QStringLiteral("infinite_amount")};
+
+bool crafted_is_refused(const QString& kind) {
+    return kind.endsWith(QLatin1String("_amount"));
+}
+
+void craft(const QString& path, const QString& kind) {
+    sqlite::Connection c;
+    c.open(path, sqlite::Connection::Mode::ReadWrite);
+    if (kind == QLatin1String("trigger")) {
+        c.execute(QStringLiteral("DROP TRIGGER IF EXISTS trg_cariler_toplam_ekle; CREATE TRIGGER "
+                                 "trg_cariler_toplam_ekle AFTER INSERT ON cariler BEGIN DELETE FROM hareketler; END;"));
+    } else if (kind == QLatin1String("extra_column")) {
+        c.execute(QStringLiteral("PRAGMA legacy_alter_table = ON; CREATE TABLE h2 (id INTEGER PRIMARY KEY "
+                                 "AUTOINCREMENT, cari_id INTEGER NOT NULL, tarih DATE NOT NULL, islem_turu TEXT NOT "
+                                 "NULL, tutar REAL NOT NULL DEFAULT 0, aciklama TEXT, kasa TEXT NOT NULL); INSERT INTO "
+                                 "h2 SELECT *, 'ana' FROM hareketler; DROP TABLE hareketler; ALTER TABLE h2 RENAME TO "
+                                 "hareketler;"));
+    } else if (kind == QLatin1String("text_id")) {
+        c.execute(QStringLiteral("PRAGMA legacy_alter_table = ON; CREATE TABLE c2 (id TEXT, firma_id INTEGER, "
+                                 "cari_kodu TEXT, unvan TEXT, yetkili TEXT, telefon TEXT, email TEXT, adres TEXT, "
+                                 "vergi_dairesi TEXT, vergi_no TEXT); INSERT INTO c2 SELECT * FROM cariler; DROP TABLE "
+                                 "cariler; ALTER TABLE c2 RENAME TO cariler;"));
+    } else if (kind == QLatin1String("no_archive")) {
+        c.execute(QStringLiteral("DROP TABLE hareketler_arsiv;"));
+    } else {
+        c.execute(QStringLiteral("DROP TRIGGER IF EXISTS trg_hareketler_tutar_guncelle; UPDATE hareketler SET tutar = "
+                                 "%1 WHERE id = (SELECT MAX(id) FROM hareketler);")
+                      .arg(kind == QLatin1String("text_amount") ? QStringLiteral("'abc'") : QStringLiteral("9e999")));
+    }
+}
 
 int run_worker(const QString& home, unsigned seed, qint64 seq_base) {
     qputenv("HOME", home.toUtf8());
@@ -128,6 +169,47 @@ int run_worker(const QString& home, unsigned seed, qint64 seq_base) {
                 say(QStringLiteral("S R ") + path);
                 const auto [ok, message] = BackupManager(DatabaseManager::_get_db_path()).geri_yukle(path);
                 say(ok ? QStringLiteral("A") : QStringLiteral("F ") + message);
+            } else if (op < 95) {
+                // Always due: the clock is a month ahead of every stamp.
+                say(QStringLiteral("S O"));
+                const auto result =
+                    auto_backup::run(db, DatabaseManager::_get_db_path(), QDateTime::currentDateTime().addDays(30));
+                if (result.status != auto_backup::Result::Status::Taken) {
+                    say(QStringLiteral("F automatic backup: %1 %2").arg(int(result.status)).arg(result.message));
+                    continue;
+                }
+                my_backups << result.path;
+                say(QStringLiteral("A ") + result.path);
+            } else if (!my_backups.isEmpty()) {
+                const QString source = my_backups[pick(int(my_backups.size()))];
+                if (!QFileInfo::exists(source)) {
+                    my_backups.removeAll(source); // cleaned up by the automatic backups
+                    continue;
+                }
+                QString kind = kCraftedKinds[pick(int(kCraftedKinds.size()))];
+                if (crafted_is_refused(kind)) {
+                    sqlite::Connection check;
+                    check.open(source, sqlite::Connection::Mode::ReadOnly);
+                    sqlite::Statement rows(check, QStringLiteral("SELECT count(*) FROM hareketler"));
+                    if (rows.fetch_all().first().first().toLongLong() == 0) {
+                        kind = QStringLiteral("trigger"); // nothing to spoil
+                    }
+                }
+                const QString crafted = QDir(home).filePath(QStringLiteral("crafted/q%1.db").arg(++seq));
+                QDir().mkpath(QFileInfo(crafted).absolutePath());
+                QFile::remove(crafted);
+                if (!QFile::copy(source, crafted)) {
+                    continue;
+                }
+                craft(crafted, kind);
+                say(QStringLiteral("S Q %1 %2 %3").arg(kind, crafted, source));
+                const auto [ok, message] = BackupManager(DatabaseManager::_get_db_path()).geri_yukle(crafted);
+                QFile::remove(crafted);
+                if (ok == crafted_is_refused(kind)) {
+                    say(QStringLiteral("F crafted %1: %2").arg(kind, ok ? QStringLiteral("restored") : message));
+                } else {
+                    say(QStringLiteral("A"));
+                }
             }
         } catch (const std::exception& failure) {
             say(QStringLiteral("F ") + QString::fromUtf8(failure.what()));
@@ -181,6 +263,11 @@ State apply(State state, const QStringList& op, const QMap<QString, State>& back
         }
     } else if (kind == QLatin1String("R")) {
         state = backups.value(op.mid(2).join(QLatin1Char(' ')));
+    } else if (kind == QLatin1String("Q") && !crafted_is_refused(op[2])) {
+        state = backups.value(op.mid(4).join(QLatin1Char(' ')));
+        if (op[2] == QLatin1String("no_archive")) {
+            state.rows.removeIf([](const auto& row) { return !row.value().donem.isEmpty(); });
+        }
     }
     return state;
 }
@@ -276,6 +363,7 @@ int run_parent(int kills, unsigned seed, bool keep) {
         DatabaseManager& db = DatabaseManager::instance();
         db.in_transaction([&] {
             const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+            db.ayar_kaydet(settings_key::kAutoBackup, QStringLiteral("1"), firma);
             for (int i = 0; i < kAccounts; ++i) {
                 state.accounts.insert(
                     db.cari_ekle(firma, QStringLiteral("C%1").arg(i), QStringLiteral("Hesap %1").arg(i)));
@@ -335,7 +423,7 @@ int run_parent(int kills, unsigned seed, bool keep) {
                 pending = parts;
             } else if (parts[0] == QLatin1String("A") && pending) {
                 state = apply(state, *pending, backups, db);
-                if ((*pending)[1] == QLatin1String("B")) {
+                if ((*pending)[1] == QLatin1String("B") || (*pending)[1] == QLatin1String("O")) {
                     backups.insert(parts.mid(1).join(QLatin1Char(' ')), state);
                 }
                 acknowledged_kinds[(*pending)[1]]++;
@@ -353,7 +441,8 @@ int run_parent(int kills, unsigned seed, bool keep) {
             // In flight when killed: either wholly done or not at all.
             if (seen == state) {
                 verdict = QStringLiteral("not done");
-            } else if ((*pending)[1] != QLatin1String("B") && seen == apply(state, *pending, backups, db)) {
+            } else if ((*pending)[1] != QLatin1String("B") && (*pending)[1] != QLatin1String("O") &&
+                       seen == apply(state, *pending, backups, db)) {
                 state = seen;
                 verdict = QStringLiteral("done");
             }

@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -202,8 +204,6 @@ private slots:
                                           << "";
         QTest::newRow("another program's database") << "foreign"
                                                     << "eksik tablolar: firmalar, cariler, hareketler";
-        QTest::newRow("ledger without the archive") << "no_archive"
-                                                    << "eksik tablolar: hareketler_arsiv)";
         QTest::newRow("the ledger itself") << "self"
                                            << "kullanılan veritabanının kendisi";
         // The five tables under their names, but not the columns this version reads and writes.
@@ -214,6 +214,25 @@ private slots:
                                          << "bu programa ait olmayan tetikleyici: arsivi_sil";
         QTest::newRow("damaged page") << "damaged"
                                       << "";
+        // Many findings: the first few, and how many more.
+        QTest::newRow("many damaged pages") << "many_damaged"
+                                            << "sorun daha";
+        // Values our schema cannot hold: each refusal names the row and the reason.
+        QTest::newRow("amount that is no number") << "amount_text"
+                                                  << "hareketler, id 5: tutar bir sayı değil ('abc')";
+        QTest::newRow("amount that is not finite") << "amount_infinite"
+                                                   << "hareketler, id 7: tutar sonlu bir sayı değil (sonsuz)";
+        QTest::newRow("account id that is no integer") << "id_text"
+                                                       << "cariler, 2. satır: id bir tam sayı değil ('iki')";
+        QTest::newRow("account ids given twice") << "id_twice"
+                                                 << "cariler: id 1 birden çok satırda";
+        QTest::newRow("transaction without a date") << "no_date"
+                                                    << "hareketler, 3. satır: tarih boş";
+        QTest::newRow("transaction of an unknown kind")
+            << "unknown_kind"
+            << "hareketler, id 9: islem_turu BORC, ALACAK ya da TAHSILAT değil ('HEDIYE')";
+        QTest::newRow("our view's name on a table") << "view_as_table"
+                                                    << "cari_toplam_hesabi bu programın tanımladığı türde değil";
     }
     void restore_refuses_a_wrong_file() {
         QFETCH(QString, kind);
@@ -247,6 +266,42 @@ private slots:
             QVERIFY(whole.size() > 8 * 4096);
             whole.replace(5 * 4096, 4096, QByteArray(4096, '\x07'));
             write_file(chosen, whole);
+        } else if (kind == QStringLiteral("many_damaged")) {
+            QByteArray whole = bytes(backup);
+            QVERIFY(whole.size() > 16 * 4096);
+            for (int page = int(whole.size() / 4096) - 2; page > whole.size() / 4096 / 2; page -= 2) {
+                whole.replace(page * 4096, 4096, QByteArray(4096, '\x07'));
+            }
+            write_file(chosen, whole);
+        } else if (kind == QStringLiteral("amount_text") || kind == QStringLiteral("amount_infinite") ||
+                   kind == QStringLiteral("no_date") || kind == QStringLiteral("unknown_kind") ||
+                   kind == QStringLiteral("view_as_table")) {
+            QFile::copy(backup, chosen);
+            const char* sql =
+                kind == QStringLiteral("amount_text")       ? "DROP TRIGGER trg_hareketler_tutar_guncelle;"
+                                                              "UPDATE hareketler SET tutar = 'abc' WHERE id = 5;"
+                : kind == QStringLiteral("amount_infinite") ? "DROP TRIGGER trg_hareketler_tutar_guncelle;"
+                                                              "UPDATE hareketler SET tutar = 9e999 WHERE id = 7;"
+                : kind == QStringLiteral("unknown_kind") ? "UPDATE hareketler SET islem_turu = 'HEDIYE' WHERE id = 9;"
+                : kind == QStringLiteral("view_as_table")
+                    ? "DROP VIEW cari_toplam_hesabi; CREATE TABLE cari_toplam_hesabi (cari_id INTEGER);"
+                    // A definition without NOT NULL lets a date be missing.
+                    : "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'tarih DATE NOT NULL', "
+                      "'tarih DATE') WHERE name = 'hareketler'; PRAGMA writable_schema = OFF;";
+            run_sql(chosen, sql);
+            if (kind == QStringLiteral("no_date")) {
+                run_sql(chosen, "UPDATE hareketler SET tarih = NULL WHERE id = 3;");
+            }
+        } else if (kind == QStringLiteral("id_text") || kind == QStringLiteral("id_twice")) {
+            // cariler.id declared TEXT: any value fits it.
+            QFile::copy(backup, chosen);
+            run_sql(chosen,
+                    "PRAGMA legacy_alter_table = ON; CREATE TABLE c2 (id TEXT, firma_id INTEGER, cari_kodu TEXT, unvan "
+                    "TEXT, yetkili TEXT, "
+                    "telefon TEXT, email TEXT, adres TEXT, vergi_dairesi TEXT, vergi_no TEXT);"
+                    "INSERT INTO c2 SELECT * FROM cariler; DROP TABLE cariler; ALTER TABLE c2 RENAME TO cariler;");
+            run_sql(chosen, kind == QStringLiteral("id_text") ? "UPDATE cariler SET id = 'iki' WHERE id = '2';"
+                                                              : "UPDATE cariler SET id = '1' WHERE id = '2';");
         } else if (kind == QStringLiteral("foreign") || kind == QStringLiteral("no_archive")) {
             QFile::copy(backup, chosen);
             sqlite3* db = nullptr;
@@ -297,6 +352,117 @@ private slots:
         db.yil_devri_yap(QStringLiteral("2025"));
         QCOMPARE(db.get_arsiv_hareketler(1, QStringLiteral("2024")).size(), 200);
         QCOMPARE(db.cari_getir(1)->value(QStringLiteral("bakiye")).toDouble(), 199.0 * 200 / 2);
+    }
+
+    // Backups whose definitions are not ours but whose records are sound: restored into this version's
+    // own schema. Nothing of the file's definitions survives, the restored ledger takes new records, and
+    // its kept totals are the plain sums.
+    void restore_rebuilds_a_crafted_backup_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("table that refuses every row") << "check_0";
+        QTest::newRow("extra NOT NULL column without default") << "extra_not_null";
+        QTest::newRow("account id declared TEXT") << "id_declared_text";
+        QTest::newRow("trigger under our name that deletes") << "hostile_trigger";
+        QTest::newRow("view under our name with other sums") << "hostile_view";
+        QTest::newRow("ledger without the archive") << "no_archive";
+        QTest::newRow("WAL mode, last write only in the -wal file") << "wal";
+    }
+    void restore_rebuilds_a_crafted_backup() {
+        QFETCH(QString, kind);
+        TempHome home;
+        seed_ledger({QStringLiteral("Ali"), QStringLiteral("Veli")});
+        auto& db = DatabaseManager::instance();
+        BackupManager manager(home.db_path());
+        const auto [backed_up, backup] = manager.yedek_al();
+        QVERIFY(backed_up);
+        // What a ledger of this version holds as definitions.
+        const QString fresh = QDir(home.path()).filePath(QStringLiteral("fresh.db"));
+        DatabaseManager::apply_schema_to(fresh);
+        const char* const definitions =
+            "SELECT group_concat(type || ' ' || name || ' ' || COALESCE(sql, ''), char(10)) "
+            "FROM (SELECT * FROM sqlite_master ORDER BY name)";
+
+        QStringList expected_names = {QStringLiteral("Ali"), QStringLiteral("Veli")};
+        sqlite3* wal_writer = nullptr;
+        if (kind == QStringLiteral("check_0")) {
+            // A table that refuses every row holds none: the year's rows are in the archive.
+            run_sql(backup, "INSERT INTO hareketler_arsiv (cari_id, tarih, islem_turu, tutar, aciklama, donem) "
+                            "SELECT cari_id, tarih, islem_turu, tutar, aciklama, '2023' FROM hareketler;"
+                            "DELETE FROM hareketler; DELETE FROM cari_toplamlari; PRAGMA writable_schema = ON;"
+                            "UPDATE sqlite_master SET sql = replace(sql, 'aciklama TEXT', 'aciklama TEXT, CHECK (0)') "
+                            "WHERE name = 'hareketler'; PRAGMA writable_schema = OFF;");
+        } else if (kind == QStringLiteral("extra_not_null")) {
+            run_sql(backup, "PRAGMA legacy_alter_table = ON; CREATE TABLE h2 (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                            "cari_id INTEGER NOT NULL, tarih "
+                            "DATE NOT NULL, islem_turu TEXT NOT NULL, tutar REAL NOT NULL DEFAULT 0, aciklama TEXT, "
+                            "kasa TEXT NOT NULL); INSERT INTO h2 SELECT *, 'ana' FROM hareketler; DROP TABLE "
+                            "hareketler; ALTER TABLE h2 RENAME TO hareketler;");
+        } else if (kind == QStringLiteral("id_declared_text")) {
+            run_sql(backup,
+                    "PRAGMA legacy_alter_table = ON; CREATE TABLE c2 (id TEXT, firma_id INTEGER, cari_kodu TEXT, unvan "
+                    "TEXT, yetkili TEXT, "
+                    "telefon TEXT, email TEXT, adres TEXT, vergi_dairesi TEXT, vergi_no TEXT);"
+                    "INSERT INTO c2 SELECT * FROM cariler; DROP TABLE cariler; ALTER TABLE c2 RENAME TO cariler;");
+        } else if (kind == QStringLiteral("hostile_trigger")) {
+            run_sql(backup, "DROP TRIGGER trg_cariler_toplam_ekle; CREATE TRIGGER trg_cariler_toplam_ekle AFTER INSERT "
+                            "ON cariler BEGIN DELETE FROM hareketler; END;");
+        } else if (kind == QStringLiteral("hostile_view")) {
+            run_sql(backup, "DROP VIEW cari_toplam_hesabi; CREATE VIEW cari_toplam_hesabi AS SELECT cari_id, 0.0 AS "
+                            "toplam_borc, 1e9 AS toplam_alacak, NULL AS son_islem, NULL AS firma_id FROM hareketler "
+                            "GROUP BY cari_id; UPDATE cari_toplamlari SET toplam_alacak = 1e9;");
+        } else if (kind == QStringLiteral("no_archive")) {
+            run_sql(backup, "DROP TABLE hareketler_arsiv;");
+        } else if (kind == QStringLiteral("wal")) {
+            QCOMPARE(sqlite3_open_v2(backup.toUtf8().constData(), &wal_writer, SQLITE_OPEN_READWRITE, nullptr),
+                     SQLITE_OK);
+            QCOMPARE(sqlite3_exec(wal_writer,
+                                  "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                                  "INSERT INTO cariler (firma_id, cari_kodu, unvan) VALUES (1, 'W', 'Walda');",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            QVERIFY(QFileInfo(backup + QStringLiteral("-wal")).size() > 0);
+            expected_names << QStringLiteral("Walda");
+        }
+        db.cari_ekle(1, QStringLiteral("S"), QStringLiteral("Sonradan"));
+
+        const auto [ok, message] = manager.geri_yukle(backup);
+        if (wal_writer) {
+            sqlite3_close(wal_writer);
+        }
+        QVERIFY2(ok, qPrintable(message));
+        // No copy of either temporary file is left, nor any -wal, -shm or -journal of one.
+        QCOMPARE(safety_copies(home), QStringList());
+        QCOMPARE(unvanlar(), expected_names);
+        QCOMPARE(scalar(home.db_path(), definitions), scalar(fresh, definitions));
+        QCOMPARE(scalar(home.db_path(), "PRAGMA journal_mode"), QStringLiteral("delete"));
+        const qint64 current = scalar(backup, "SELECT count(*) FROM hareketler").toLongLong();
+        QCOMPARE(scalar(home.db_path(), "SELECT count(*) FROM hareketler").toLongLong(), current);
+        QCOMPARE(scalar(home.db_path(), "SELECT count(*) FROM hareketler_arsiv"),
+                 kind == QStringLiteral("check_0") ? QStringLiteral("400") : QStringLiteral("0"));
+
+        // The restored ledger takes a new account, a debt and a payment, and its kept totals are the plain sums.
+        const qint64 yeni = db.cari_ekle(1, QStringLiteral("Y"), QStringLiteral("Yeni"));
+        QVERIFY(yeni > 2);
+        db.hareket_ekle(yeni, QStringLiteral("2024-05-01"), QStringLiteral("BORC"), 120.5);
+        db.hareket_ekle(1, QStringLiteral("2024-05-02"), QStringLiteral("TAHSILAT"), 20.25);
+        QCOMPARE(scalar(home.db_path(), "SELECT count(*) FROM hareketler").toLongLong(), current + 2);
+        QCOMPARE(scalar(home.db_path(),
+                        "SELECT count(*) FROM cariler c LEFT JOIN cari_toplamlari t ON t.cari_id = c.id "
+                        "WHERE abs(COALESCE(t.toplam_borc, 0) - COALESCE((SELECT SUM(tutar) FROM hareketler h WHERE "
+                        "h.cari_id = c.id AND islem_turu = 'BORC'), 0)) > 1e-9 OR abs(COALESCE(t.toplam_alacak, 0) - "
+                        "COALESCE((SELECT SUM(tutar) FROM hareketler h WHERE h.cari_id = c.id AND islem_turu <> "
+                        "'BORC'), 0)) > 1e-9"),
+                 QStringLiteral("0"));
+        const double borc = current > 0 ? 199.0 * 200 / 2 : 0;
+        QCOMPARE(db.cari_getir(1)->value(QStringLiteral("bakiye")).toDouble(), borc - 20.25);
+        QCOMPARE(db.cari_getir(yeni)->value(QStringLiteral("bakiye")).toDouble(), 120.5);
+        const qint64 of_first =
+            scalar(home.db_path(), "SELECT count(*) FROM hareketler WHERE cari_id = 1").toLongLong();
+        db.yil_devri_yap(QStringLiteral("2024"));
+        QCOMPARE(qint64(db.get_arsiv_hareketler(1, QStringLiteral("2024")).size()), of_first);
+        QCOMPARE(scalar(home.db_path(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+        DatabaseManager::close();
+        QCOMPARE(DatabaseManager::instance().cari_getir(yeni)->value(QStringLiteral("bakiye")).toDouble(), 120.5);
     }
 
     // Read-only files copy like any other: the copy gets the times first, then the read-only bits.
@@ -371,6 +537,51 @@ private slots:
         DatabaseManager::close();
         QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Eski"), QStringLiteral("Sonra")}));
         QCOMPARE(DatabaseManager::instance().cari_getir(sonra)->value(QStringLiteral("bakiye")).toDouble(), -5.0);
+    }
+
+    // A backup's logo path that names something on this machine no logo can be read from (a FIFO would hang
+    // every start) is forgotten by the restore; a picture, or a path to nothing, stays as it was.
+    void restore_forgets_unreadable_logos_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("picture") << QStringLiteral("picture") << true;
+        QTest::newRow("missing file") << QStringLiteral("missing") << true;
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << false;
+        QTest::newRow("folder") << QStringLiteral("folder") << false;
+        QTest::newRow("device") << QStringLiteral("device") << false;
+    }
+    void restore_forgets_unreadable_logos() {
+        QFETCH(QString, kind);
+        QFETCH(bool, kept);
+        TempHome home;
+        const qint64 firma = seed_ledger({QStringLiteral("Eski")});
+        QString logo = QDir(home.path()).filePath(QStringLiteral("logo"));
+        if (kind == QStringLiteral("picture")) {
+            QImage image(30, 10, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(logo, "PNG"));
+        } else if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(logo).constData(), 0600), 0);
+        } else if (kind == QStringLiteral("folder")) {
+            logo = home.path();
+        } else if (kind == QStringLiteral("device")) {
+            logo = QStringLiteral("/dev/zero");
+        }
+        auto& db = DatabaseManager::instance();
+        db.firma_guncelle(firma, {{QStringLiteral("logo_yolu"), logo}});
+        BackupManager manager(home.db_path());
+        const auto [backed_up, backup] = manager.yedek_al();
+        QVERIFY(backed_up);
+
+        const auto [ok, message] = manager.geri_yukle(backup);
+        QVERIFY2(ok, qPrintable(message));
+        const QVariant after = db.firma_getir(firma)->value(QStringLiteral("logo_yolu"));
+        QCOMPARE(after.isNull(), !kept);
+        if (kept) {
+            QCOMPARE(after.toString(), logo);
+        }
+        // The backup itself is left as it was.
+        QCOMPARE(scalar(backup, "SELECT logo_yolu FROM firmalar"), logo);
     }
 
     void restore_of_an_earlier_version_backup() {

@@ -49,6 +49,7 @@ QString start_error() {
 } // namespace
 
 Q_DECLARE_METATYPE(Write)
+Q_DECLARE_METATYPE(std::function<void(const QString&)>)
 
 class DbGuardsTest final : public QObject {
     Q_OBJECT
@@ -290,6 +291,157 @@ private slots:
             QVERIFY2(message.contains(text), qPrintable(message));
         }
         QCOMPARE(bytes(home.db_path()), before);
+    }
+
+    // A start gives our triggers, view and indexes our own definitions again, whatever the file holds
+    // under those names, and computes the kept totals afresh when a trigger or the view was not ours.
+    void start_puts_back_our_own_definitions_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("trigger under our name that deletes every transaction")
+            << QStringLiteral("DROP TRIGGER trg_cariler_toplam_ekle; CREATE TRIGGER trg_cariler_toplam_ekle AFTER "
+                              "INSERT ON cariler BEGIN DELETE FROM hareketler; END;");
+        QTest::newRow("trigger under our name that keeps wrong totals")
+            << QStringLiteral("DROP TRIGGER trg_hareketler_toplam_ekle; CREATE TRIGGER trg_hareketler_toplam_ekle "
+                              "AFTER INSERT ON hareketler BEGIN UPDATE cari_toplamlari SET toplam_borc = 0; END;"
+                              "UPDATE cari_toplamlari SET toplam_borc = 0;");
+        QTest::newRow("view under our name with other sums")
+            << QStringLiteral("DROP VIEW cari_toplam_hesabi; CREATE VIEW cari_toplam_hesabi AS SELECT cari_id, 0.0 AS "
+                              "toplam_borc, 0.0 AS toplam_alacak, NULL AS son_islem, NULL AS firma_id FROM hareketler "
+                              "GROUP BY cari_id; UPDATE cari_toplamlari SET toplam_alacak = 7;");
+        QTest::newRow("amount guard without its condition")
+            << QStringLiteral("DROP TRIGGER trg_hareketler_tutar_ekle; CREATE TRIGGER trg_hareketler_tutar_ekle BEFORE "
+                              "INSERT ON hareketler BEGIN SELECT 1; END;");
+        QTest::newRow("index under our name on other columns")
+            << QStringLiteral("DROP INDEX idx_hareketler_cari_tarih; CREATE INDEX idx_hareketler_cari_tarih ON "
+                              "hareketler (aciklama);");
+    }
+    void start_puts_back_our_own_definitions() {
+        QFETCH(QString, sql);
+        TempHome home;
+        const QString definitions = QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name");
+        QList<RowMap> ours;
+        {
+            auto& db = DatabaseManager::instance();
+            const qint64 firma = db.firma_ekle(QStringLiteral("F"));
+            db.in_transaction([&] {
+                for (int c = 0; c < 3; ++c) {
+                    const qint64 cari = db.cari_ekle(firma, QString::number(c), QStringLiteral("Hesap %1").arg(c));
+                    for (int i = 0; i < 280; ++i) {
+                        db.hareket_ekle(cari, QStringLiteral("2024-01-01"), QStringLiteral("BORC"), 2);
+                    }
+                }
+            });
+            ours = db.execute_query(definitions);
+        }
+        DatabaseManager::close();
+        run_sql(home.db_path(), sql.toUtf8().constData());
+
+        auto& db = DatabaseManager::instance();
+        QCOMPARE(db.execute_query(definitions), ours);
+        db.cari_ekle(1, QStringLiteral("Y"), QStringLiteral("Yeni"));
+        db.hareket_ekle(1, QStringLiteral("2024-02-01"), QStringLiteral("TAHSILAT"), 60);
+        QCOMPARE(count_rows(db, QStringLiteral("hareketler")), qint64(3 * 280 + 1));
+        QCOMPARE(db.cari_getir(1)->value(QStringLiteral("bakiye")).toDouble(), 280.0 * 2 - 60);
+        QCOMPARE(db.cari_getir(2)->value(QStringLiteral("toplam_borc")).toDouble(), 280.0 * 2);
+        QCOMPARE(db.toplam_istatistikler(1).value(QStringLiteral("toplam_borc")).toDouble(), 3 * 280.0 * 2);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 db.hareket_ekle(1, QStringLiteral("2024-02-01"), QStringLiteral("BORC"), qInf()));
+    }
+
+    // SQLite's failures reach the operator as a Turkish sentence of their own, with SQLite's text after
+    // it for support. Each row makes the failure happen for real on a real file.
+    void failures_read_in_turkish_data() {
+        QTest::addColumn<std::function<void(const QString&)>>("fault");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("sqlite_text");
+        const auto make = [](const QString& path) {
+            sqlite::Connection c;
+            c.open(path, sqlite::Connection::Mode::ReadWriteCreate);
+            c.execute(QStringLiteral("CREATE TABLE t (v); INSERT INTO t VALUES (randomblob(100));"));
+        };
+        QTest::newRow("full disk") << std::function<void(const QString&)>([make](const QString& path) {
+            make(path);
+            sqlite::Connection c;
+            c.open(path, sqlite::Connection::Mode::ReadWrite);
+            c.execute(QStringLiteral("PRAGMA max_page_count = 2; INSERT INTO t VALUES (randomblob(100000));"));
+        }) << QStringLiteral("Diskte yer kalmadı")
+                                   << QStringLiteral("database or disk is full");
+        QTest::newRow("read-only file") << std::function<void(const QString&)>([make](const QString& path) {
+            make(path);
+            sqlite::Connection c;
+            c.open(path, sqlite::Connection::Mode::ReadOnly);
+            c.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        }) << QStringLiteral("salt okunur")
+                                        << QStringLiteral("attempt to write a readonly database");
+        QTest::newRow("locked by another program") << std::function<void(const QString&)>([make](const QString& path) {
+            make(path);
+            sqlite::Connection other;
+            other.open(path, sqlite::Connection::Mode::ReadWrite);
+            other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+            sqlite::Connection c;
+            c.open(path, sqlite::Connection::Mode::ReadWrite);
+            c.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        }) << QStringLiteral("başka bir program tarafından kilitlenmiş")
+                                                   << QStringLiteral("database is locked");
+        QTest::newRow("damaged file") << std::function<void(const QString&)>([](const QString& path) {
+            {
+                sqlite::Connection c;
+                c.open(path, sqlite::Connection::Mode::ReadWriteCreate);
+                c.execute(QStringLiteral("CREATE TABLE t (v); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                         "FROM n WHERE i < 50) INSERT INTO t SELECT randomblob(3000) FROM n;"));
+            }
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(1 * 4096));
+            file.write(QByteArray(4096, '\x07'));
+            file.close();
+            sqlite::Connection c;
+            c.open(path, sqlite::Connection::Mode::ReadWrite);
+            c.execute(QStringLiteral("SELECT sum(length(v)) FROM t"));
+        }) << QStringLiteral("Veritabanı dosyası hasarlı")
+                                      << QStringLiteral("database disk image is malformed");
+        QTest::newRow("not a database") << std::function<void(const QString&)>([](const QString& path) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(5000, '\x42'));
+            file.close();
+            sqlite::Connection c;
+            c.open(path, sqlite::Connection::Mode::ReadWrite);
+            c.execute(QStringLiteral("SELECT * FROM sqlite_master"));
+        }) << QStringLiteral("geçerli bir veritabanı değil")
+                                        << QStringLiteral("file is not a database");
+        QTest::newRow("cannot open") << std::function<void(const QString&)>([](const QString& path) {
+            sqlite::Connection c;
+            c.open(path + QStringLiteral("/yok/kuvelta.db"), sqlite::Connection::Mode::ReadWriteCreate);
+        }) << QStringLiteral("açılamadı")
+                                     << QStringLiteral("unable to open database file");
+        // Through the data layer, as a window shows it.
+        QTest::newRow("full disk on a write of the ledger") << std::function<void(const QString&)>([](const QString&) {
+            auto& db = DatabaseManager::instance();
+            const qint64 firma = db.firma_ekle(QStringLiteral("F"));
+            db.execute_query(QStringLiteral("PRAGMA max_page_count = 1"));
+            for (int i = 0; i < 1000; ++i) {
+                db.cari_ekle(firma, QString::number(i), QStringLiteral("Hesap ").repeated(10));
+            }
+        }) << QStringLiteral("Güncelleme hatası: Diskte yer kalmadı")
+                                                            << QStringLiteral("database or disk is full");
+    }
+    void failures_read_in_turkish() {
+        QFETCH(std::function<void(const QString&)>, fault);
+        QFETCH(QString, sentence);
+        QFETCH(QString, sqlite_text);
+        TempHome home;
+        QVERIFY(QDir().mkpath(home.path()));
+        try {
+            fault(QDir(home.path()).filePath(QStringLiteral("deneme.db")));
+            QFAIL("the fault did not happen");
+        } catch (const std::exception& failure) {
+            const QString message = QString::fromUtf8(failure.what());
+            // The sentence first, SQLite's own text after it.
+            const qsizetype own = message.indexOf(sentence);
+            const qsizetype theirs = message.indexOf(QStringLiteral("(SQLite: ") + sqlite_text);
+            QVERIFY2(own >= 0 && theirs > own, qPrintable(message));
+        }
     }
 
     // The data folder, the ledger, its journal and backups are the owner's alone, even when they were

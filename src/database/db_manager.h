@@ -56,9 +56,13 @@ public:
     // ledger file that did not come through instance(), such as a generated one. Throws DatabaseError
     // ("Veritabanı başlatma hatası: ...").
     static void apply_schema_to(const QString& db_path);
-    // Makes a private copy of a backup fit to replace the ledger: checked, our own triggers and totals
-    // made afresh, this version's schema applied. Throws DatabaseError with the reason.
-    static void prepare_restored_copy(const QString& db_path);
+    // Builds a file fit to replace the ledger from a private copy of a backup: the copy must pass the
+    // ledger test (whole, a ledger of ours), then `target` is made afresh with this version's schema and
+    // takes the backup's records, column by column where both know the column; values that cannot be
+    // right (an amount that is no finite number, an id that is no integer) refuse the backup. Nothing of
+    // the backup's own definitions survives; the kept totals are computed again. Throws DatabaseError
+    // with the reason, in Turkish.
+    static void prepare_restored_copy(const QString& backup_copy, const QString& target);
     // The start-up's full check of the ledger runs beside the program on a connection of its own, so the
     // login window is not kept waiting. Its one verdict: empty text once the ledger was found sound,
     // otherwise the reason (with the hint to restore a backup). Every write waits for it, and so does a
@@ -135,10 +139,13 @@ public:
 
 private:
     DatabaseManager();
-    enum class OpenMode { Ledger, RestoreCopy };
-    void open(const QString& path, OpenMode mode = OpenMode::Ledger);
-    // The shape of a ledger; with `sound_now` also quick_check, at once.
-    void check_ledger(const QString& path, bool sound_now);
+    void open(const QString& path);
+    // Whether the connection's file is a ledger (for a backup also quick_check, at once); throws the reason.
+    void check_ledger(bool backup);
+    // Drops our triggers, view and indexes whose text in the file is not ours; true when totals may be off.
+    bool drop_foreign_definitions();
+    // Fills this empty connection's file from the attached backup (see prepare_restored_copy).
+    void copy_records_from(const QString& backup_copy);
     // Throws (with the prefix) when the start-up check found damage; waits for it while it runs.
     void require_sound(const QString& prefix);
     struct StartupCheck;

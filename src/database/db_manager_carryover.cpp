@@ -34,7 +34,7 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
                 QStringLiteral("Veritabanı dosyası hasarlı (%1). Bir yedeği geri yükleyin.").arg(damage));
         }
         // The totals triggers are set aside while the period is emptied and rebuilt once at the end.
-        run_script(QString::fromUtf8(kDropTotalsTriggers));
+        run_script(drop_own_triggers_on(QStringLiteral("hareketler")));
         run_update(QStringLiteral("INSERT INTO hareketler_arsiv (cari_id, tarih, islem_turu, tutar, aciklama, donem) "
                                   "SELECT cari_id, tarih, islem_turu, tutar, aciklama, ? FROM hareketler ORDER BY id"),
                    {donem_yili});

@@ -15,102 +15,66 @@ using namespace db_internal;
 
 namespace {
 
-// Tables of a ledger with the columns this version reads and writes. A table that is not required
-// is created when missing.
-struct LedgerTable {
-    QString name;
-    QStringList columns;
-    bool required;
-};
-const QList<LedgerTable> kLedgerTables = {
-    {QStringLiteral("firmalar"),
-     {QStringLiteral("id"), QStringLiteral("firma_adi"), QStringLiteral("yetkili"), QStringLiteral("telefon"),
-      QStringLiteral("adres"), QStringLiteral("logo_yolu"), QStringLiteral("aktif")},
-     true},
-    {QStringLiteral("cariler"),
-     {QStringLiteral("id"), QStringLiteral("firma_id"), QStringLiteral("cari_kodu"), QStringLiteral("unvan"),
-      QStringLiteral("yetkili"), QStringLiteral("telefon"), QStringLiteral("email"), QStringLiteral("adres"),
-      QStringLiteral("vergi_dairesi"), QStringLiteral("vergi_no")},
-     true},
-    {QStringLiteral("hareketler"),
-     {QStringLiteral("id"), QStringLiteral("cari_id"), QStringLiteral("tarih"), QStringLiteral("islem_turu"),
-      QStringLiteral("tutar"), QStringLiteral("aciklama")},
-     true},
-    {QStringLiteral("ayarlar"),
-     {QStringLiteral("id"), QStringLiteral("anahtar"), QStringLiteral("deger"), QStringLiteral("firma_id")},
-     true},
-    {QStringLiteral("hareketler_arsiv"),
-     {QStringLiteral("id"), QStringLiteral("cari_id"), QStringLiteral("tarih"), QStringLiteral("islem_turu"),
-      QStringLiteral("tutar"), QStringLiteral("aciklama"), QStringLiteral("donem"), QStringLiteral("kayit_tarihi")},
-     false},
-    {QStringLiteral("cari_toplamlari"),
-     {QStringLiteral("cari_id"), QStringLiteral("toplam_borc"), QStringLiteral("toplam_alacak"),
-      QStringLiteral("son_islem"), QStringLiteral("firma_id")},
-     false},
-};
-
-// Our own triggers and view. Any other trigger in a file is SQL that our writes would run.
-const QStringList kOwnTriggers = {
-    QStringLiteral("trg_hareketler_toplam_ekle"), QStringLiteral("trg_hareketler_toplam_guncelle"),
-    QStringLiteral("trg_hareketler_toplam_sil"),  QStringLiteral("trg_cariler_toplam_sil"),
-    QStringLiteral("trg_cariler_toplam_ekle"),    QStringLiteral("trg_cariler_toplam_guncelle"),
-    QStringLiteral("trg_hareketler_tutar_ekle"),  QStringLiteral("trg_hareketler_tutar_guncelle")};
-
-// Constant statements: names read out of a file never become SQL.
-const char* const kDropOwnObjects = "DROP TRIGGER IF EXISTS trg_hareketler_toplam_ekle;"
-                                    "DROP TRIGGER IF EXISTS trg_hareketler_toplam_guncelle;"
-                                    "DROP TRIGGER IF EXISTS trg_hareketler_toplam_sil;"
-                                    "DROP TRIGGER IF EXISTS trg_cariler_toplam_sil;"
-                                    "DROP TRIGGER IF EXISTS trg_cariler_toplam_ekle;"
-                                    "DROP TRIGGER IF EXISTS trg_cariler_toplam_guncelle;"
-                                    "DROP TRIGGER IF EXISTS trg_hareketler_tutar_ekle;"
-                                    "DROP TRIGGER IF EXISTS trg_hareketler_tutar_guncelle;"
-                                    "DROP VIEW IF EXISTS cari_toplam_hesabi;"
-                                    "DROP TABLE IF EXISTS cari_toplamlari;";
-
-const char* const kArchiveTable = R"(
-CREATE TABLE IF NOT EXISTS hareketler_arsiv (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    cari_id INTEGER NOT NULL,
-    tarih DATE NOT NULL,
-    islem_turu TEXT NOT NULL,
-    tutar REAL NOT NULL DEFAULT 0,
-    aciklama TEXT,
-    donem TEXT NOT NULL,
-    kayit_tarihi TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
-    FOREIGN KEY (cari_id) REFERENCES cariler (id)
-);
-CREATE INDEX IF NOT EXISTS idx_hareketler_arsiv_cari_donem ON hareketler_arsiv (cari_id, donem);
-)";
-
 const char* const kRebuildTotals = "DELETE FROM cari_toplamlari;"
                                    "INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi;";
 
+// A backup copied over the ledger by hand would bring its damage or foreign definitions along; the
+// restore in the settings checks it and rebuilds it into a clean file.
 QString damage_message(const QString& damage, const QString& path) {
     const QString backups = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("backups"));
-    return QStringLiteral("Veritabanı dosyası hasarlı (%1).\n\nBir yedeği geri yükleyin: program kapalıyken %2 "
-                          "klasöründeki son sağlam yedeği %3 yerine kopyalayın.")
-        .arg(damage, QDir::toNativeSeparators(backups), QDir::toNativeSeparators(path));
+    return QStringLiteral("Veritabanı dosyası hasarlı (%1).\n\n"
+                          "Son sağlam yedeği programın içinden geri yükleyin: "
+                          "Ayarlar → ⚙ Genel Ayarlar → 💾 Yedekleme → ♻️ Geri Yükle. "
+                          "Geri yükleme yedeği denetler ve temiz bir veritabanına aktarır; "
+                          "yedeği veritabanının üzerine elle kopyalamayın.\n\n"
+                          "Yedekler klasörü: %2")
+        .arg(damage, QDir::toNativeSeparators(backups));
 }
 
 } // namespace
 
 namespace db_internal {
 
-// quick_check's first findings on the connection, or empty when the file is sound.
+// quick_check's first findings on the connection and how many more it made, or empty when the file is sound.
 QString damage_found(const sqlite::Connection& connection) {
+    constexpr int kShown = 3;
+    // quick_check's own limit: it stops after this many findings.
+    constexpr int kLimit = 100;
     QStringList problems;
+    qsizetype found = 0;
     try {
-        sqlite::Statement check(connection, QStringLiteral("PRAGMA quick_check"));
+        sqlite::Statement check(connection, QStringLiteral("PRAGMA quick_check(%1)").arg(kLimit));
         check.bind({});
-        for (const RowMap& row : check.fetch_all().mid(0, 3)) {
-            problems << row.first().toString();
+        QString stopped;
+        QStringList lines;
+        for (const RowMap& row : check.fetch_until_failure(&stopped)) {
+            // A row may hold several findings, one a line; "*** in database main ***" heads them.
+            for (const QString& line : row.first().toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                if (!line.startsWith(QLatin1String("***"))) {
+                    lines << line;
+                }
+            }
+        }
+        if (lines.isEmpty() && !stopped.isEmpty()) {
+            return stopped; // a page too broken to check at all
+        }
+        found = lines.size();
+        problems = lines.mid(0, kShown);
+        if (!stopped.isEmpty() && problems.size() < kShown) {
+            problems << stopped;
         }
     } catch (const SqliteFailure& failure) {
-        // A page too broken to check at all.
-        problems << failure.message();
+        return failure.message();
     }
-    return problems == QStringList{QStringLiteral("ok")} ? QString() : problems.join(QStringLiteral("; "));
+    if (problems == QStringList{QStringLiteral("ok")}) {
+        return {};
+    }
+    QString text = problems.join(QStringLiteral("; "));
+    if (found > kShown) {
+        text += found >= kLimit ? QStringLiteral("; ve en az %1 sorun daha").arg(found - kShown)
+                                : QStringLiteral("; ve %1 sorun daha").arg(found - kShown);
+    }
+    return text;
 }
 
 } // namespace db_internal
@@ -192,13 +156,7 @@ void DatabaseManager::apply_schema_to(const QString& db_path) {
     manager.open(db_path);
 }
 
-void DatabaseManager::prepare_restored_copy(const QString& db_path) {
-    DatabaseManager manager;
-    manager.open(db_path, OpenMode::RestoreCopy);
-}
-
-void DatabaseManager::open(const QString& path, OpenMode mode) {
-    const QString prefix = mode == OpenMode::Ledger ? kStartupPrefix : QString();
+void DatabaseManager::open(const QString& path) {
     try {
         // SQLite would create the file readable by everyone; its journal takes the file's bits.
         if (!QFileInfo::exists(path)) {
@@ -212,41 +170,34 @@ void DatabaseManager::open(const QString& path, OpenMode mode) {
         }
         connection_.open(path, sqlite::Connection::Mode::ReadWrite);
         connection_.set_busy_timeout(kBusyTimeoutMs);
-        // A start checks the whole file beside the login window; a copy to be restored is checked at once.
-        const bool sound_now = mode == OpenMode::RestoreCopy;
-        check_ledger(path, sound_now);
-        if (mode == OpenMode::RestoreCopy) {
-            // A backup may come from anywhere: our triggers, view and totals are made afresh from this
-            // program's schema, whatever the file held under those names.
-            run_script(QStringLiteral("BEGIN IMMEDIATE;") + QString::fromUtf8(kDropOwnObjects) +
-                       QStringLiteral("COMMIT;"));
-        }
+        // A start checks the whole file beside the login window.
+        check_ledger(false);
         const bool checked = apply_schema(path);
-        if (mode == OpenMode::RestoreCopy) {
-            check_ledger(path, true);
-        }
-        if (!sound_now && !checked) {
+        if (!checked) {
             startup_check_ = std::make_unique<StartupCheck>(path);
         }
     } catch (const SqliteFailure& failure) {
-        throw DatabaseError(prefix + failure.message());
+        throw DatabaseError(kStartupPrefix + failure.message());
     }
 }
 
-// Refuses a damaged file, and a non-empty one that is not a ledger, before anything is written to it.
-void DatabaseManager::check_ledger(const QString& path, bool sound_now) {
-    if (sound_now) {
+// The one test of whether a file is a ledger of ours. Refuses a damaged file (for a backup, at once;
+// a start leaves that to the check beside it), and a non-empty one that is not a ledger, before
+// anything is written to it. A backup must hold a ledger; an empty file is a new ledger to a start.
+void DatabaseManager::check_ledger(bool backup) {
+    if (backup) {
         const QString damage = damage_found(connection_);
         if (!damage.isEmpty()) {
-            throw SqliteFailure(damage_message(damage, path));
+            throw SqliteFailure(QStringLiteral("Yedek dosyası hasarlı ya da bir veritabanı değil (%1).").arg(damage));
         }
     }
     const RowList objects =
         run_query(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"), {});
-    if (objects.isEmpty()) {
+    if (objects.isEmpty() && !backup) {
         return; // a new ledger
     }
     QStringList problems;
+    QStringList missing_tables;
     for (const LedgerTable& table : kLedgerTables) {
         QStringList columns;
         for (const RowMap& row : run_query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table.name})) {
@@ -254,7 +205,7 @@ void DatabaseManager::check_ledger(const QString& path, bool sound_now) {
         }
         if (columns.isEmpty()) {
             if (table.required) {
-                problems << QStringLiteral("%1 tablosu yok").arg(table.name);
+                missing_tables << table.name;
             }
             continue;
         }
@@ -269,10 +220,17 @@ void DatabaseManager::check_ledger(const QString& path, bool sound_now) {
                             .arg(table.name, missing.join(QStringLiteral(", ")));
         }
     }
+    if (!missing_tables.isEmpty()) {
+        problems.prepend(QStringLiteral("eksik tablolar: %1").arg(missing_tables.join(QStringLiteral(", "))));
+    }
     for (const RowMap& object : objects) {
         const QString name = object.value(QStringLiteral("name")).toString();
-        if (object.value(QStringLiteral("type")).toString() == QLatin1String("trigger") &&
-            !kOwnTriggers.contains(name)) {
+        const QString type = object.value(QStringLiteral("type")).toString();
+        const SchemaObject* own = own_object(name);
+        if (own && own->type != type) {
+            // Our name on something else: dropping or reading it as ours would go wrong.
+            problems << QStringLiteral("%1 bu programın tanımladığı türde değil").arg(name);
+        } else if (type == QLatin1String("trigger") && !own) {
             problems << QStringLiteral("bu programa ait olmayan tetikleyici: %1").arg(name);
         }
     }
@@ -280,6 +238,29 @@ void DatabaseManager::check_ledger(const QString& path, bool sound_now) {
         throw SqliteFailure(QStringLiteral("Dosya bir Kuvelta Veresiye veritabanı değil (%1).")
                                 .arg(problems.join(QStringLiteral("; "))));
     }
+}
+
+// Our triggers, view and indexes whose text in the file is not this version's are dropped, to be
+// created again from the schema: a trigger under one of our names runs on our writes, whatever its body.
+// Returns true when a trigger or the view had to go, as their kept totals may be wrong too.
+bool DatabaseManager::drop_foreign_definitions() {
+    QString drops;
+    bool totals_suspect = false;
+    for (const SchemaObject& own : own_schema()) {
+        if (own.type == QLatin1String("table")) {
+            continue;
+        }
+        const RowList found = run_query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {own.name});
+        if (found.isEmpty() || found.first().value(QStringLiteral("sql")).toString() == own.sql) {
+            continue;
+        }
+        drops += drop_statement(own);
+        totals_suspect = totals_suspect || own.type != QLatin1String("index");
+    }
+    if (!drops.isEmpty()) {
+        run_script(drops);
+    }
+    return totals_suspect;
 }
 
 bool DatabaseManager::apply_schema(const QString& path) {
@@ -292,10 +273,13 @@ bool DatabaseManager::apply_schema(const QString& path) {
     run_script(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         const qint64 before = schema_version();
+        const bool totals_suspect = drop_foreign_definitions();
+        run_script(read_schema() + archive_schema());
         // A ledger written before the totals existed gets them filled once from its transactions, in the
         // same transaction, so a failed fill leaves no empty totals table behind to be trusted next time.
-        run_script(read_schema() + QString::fromUtf8(kArchiveTable) +
-                   (had_totals ? QString() : QString::fromUtf8(kRebuildTotals)));
+        if (!had_totals || totals_suspect) {
+            rebuild_account_totals();
+        }
         // A file that had to change (a new or an older ledger) is checked before the change is kept.
         bool checked = false;
         if (schema_version() != before) {

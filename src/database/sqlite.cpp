@@ -8,6 +8,77 @@ namespace sqlite {
 
 Failure::Failure(const QString& message) : std::runtime_error(message.toStdString()) {}
 
+Failure::Failure(int code, const QString& sqlite_text)
+    : std::runtime_error(describe(code, sqlite_text).toStdString()), code_(code) {}
+
+QString describe(int code, const QString& sqlite_text) {
+    QString sentence;
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        sentence = QStringLiteral("Diskte yer kalmadı; biraz yer açıp yeniden deneyin.");
+        break;
+    case SQLITE_READONLY:
+        sentence = QStringLiteral("Veritabanı dosyası ya da bulunduğu klasör salt okunur; yazma izni gerekiyor.");
+        break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        sentence = QStringLiteral("Veritabanı dosyasına erişim izni yok.");
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        sentence = QStringLiteral("Veritabanı başka bir program tarafından kilitlenmiş; o programı kapatıp yeniden "
+                                  "deneyin.");
+        break;
+    case SQLITE_CORRUPT:
+        sentence = QStringLiteral("Veritabanı dosyası hasarlı.");
+        break;
+    case SQLITE_NOTADB:
+        sentence = QStringLiteral("Dosya geçerli bir veritabanı değil.");
+        break;
+    case SQLITE_CANTOPEN:
+        sentence = QStringLiteral("Veritabanı dosyası açılamadı: dosya ya da klasörü yok, ya da erişim izni yok.");
+        break;
+    case SQLITE_IOERR:
+        sentence = code == SQLITE_IOERR_NOMEM ? QStringLiteral("Bellek yetersiz.")
+                                              : QStringLiteral("Disk okunurken ya da yazılırken bir hata oluştu.");
+        break;
+    case SQLITE_NOMEM:
+        sentence = QStringLiteral("Bellek yetersiz.");
+        break;
+    case SQLITE_TOOBIG:
+        sentence = QStringLiteral("Değer veritabanının sınırını aşıyor.");
+        break;
+    case SQLITE_CONSTRAINT:
+        if (code == SQLITE_CONSTRAINT_TRIGGER) {
+            return sqlite_text; // raised by one of our triggers, in Turkish
+        }
+        sentence = QStringLiteral("Kayıt veritabanının kurallarına uymuyor.");
+        break;
+    case SQLITE_MISMATCH:
+        sentence = QStringLiteral("Değerin türü sütuna uymuyor.");
+        break;
+    default:
+        sentence = QStringLiteral("Veritabanı işlemi yapılamadı.");
+        break;
+    }
+    return sqlite_text.isEmpty() ? sentence : QStringLiteral("%1 (SQLite: %2)").arg(sentence, sqlite_text);
+}
+
+namespace {
+
+// The connection's last failure; SQLite's generic text for the code where the connection kept none.
+Failure last_failure(sqlite3* db, int rc) {
+    const int code = db ? sqlite3_extended_errcode(db) : rc;
+    const int used = code == SQLITE_OK ? rc : code;
+    QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    if (text.isEmpty() || code == SQLITE_OK) {
+        text = QString::fromUtf8(sqlite3_errstr(used));
+    }
+    return Failure(used, text);
+}
+
+} // namespace
+
 // ---- Connection ----
 
 Connection::~Connection() {
@@ -30,9 +101,17 @@ void Connection::open(const QString& path, Mode mode) {
         break;
     }
     const QByteArray native = QDir::toNativeSeparators(path).toUtf8();
-    if (sqlite3_open_v2(native.constData(), &db_, flags, nullptr) != SQLITE_OK) {
-        throw Failure(db_ ? error_message() : QStringLiteral("Veritabanı dosyası açılamadı: ") + path);
+    const int rc = sqlite3_open_v2(native.constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (!db_) {
+            throw Failure(QStringLiteral("Veritabanı dosyası açılamadı: ") + path);
+        }
+        const Failure failure = last_failure(db_, rc);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw failure;
     }
+    sqlite3_extended_result_codes(db_, 1);
 }
 
 void Connection::set_busy_timeout(int milliseconds) {
@@ -41,10 +120,11 @@ void Connection::set_busy_timeout(int milliseconds) {
 
 void Connection::execute(const QString& script) {
     char* error = nullptr;
-    if (sqlite3_exec(db_, script.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const int rc = sqlite3_exec(db_, script.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
         sqlite3_free(error);
-        throw Failure(message);
+        throw Failure(sqlite3_extended_errcode(db_), message);
     }
 }
 
@@ -73,12 +153,14 @@ QString Connection::error_message() const {
 void Connection::copy_from(const Connection& source) {
     sqlite3_backup* backup = sqlite3_backup_init(db_, "main", source.db_, "main");
     if (!backup) {
-        throw Failure(error_message());
+        throw last_failure(db_, SQLITE_ERROR);
     }
     const int step = sqlite3_backup_step(backup, -1);
     const int finish = sqlite3_backup_finish(backup);
     if (step != SQLITE_DONE || finish != SQLITE_OK) {
-        throw Failure(error_message());
+        // The source's failure (a damaged page) is kept on the source's connection.
+        const int rc = step != SQLITE_DONE ? step : finish;
+        throw last_failure(sqlite3_errcode(db_) != SQLITE_OK ? db_ : source.db_, rc);
     }
 }
 
@@ -87,10 +169,11 @@ void Connection::copy_from(const Connection& source) {
 Statement::Statement(const Connection& connection, const QString& sql, Use use) : db_(connection.handle()) {
     const QByteArray utf8 = sql.toUtf8();
     const unsigned int flags = use == Use::Persistent ? SQLITE_PREPARE_PERSISTENT : 0;
-    if (sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), flags, &stmt_, nullptr) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), flags, &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        const Failure failure = last_failure(db_, rc);
         sqlite3_finalize(stmt_);
-        throw Failure(message);
+        throw failure;
     }
     const int count = sqlite3_column_count(stmt_);
     for (int i = 0; i < count; ++i) {
@@ -128,6 +211,20 @@ RowList Statement::fetch_all() {
     }
     finish(rc);
     last_count_ = rows.size();
+    return rows;
+}
+
+RowList Statement::fetch_until_failure(QString* failure) {
+    RowList rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+        rows.append(current_row());
+    }
+    failure->clear();
+    if (rc != SQLITE_DONE) {
+        *failure = last_failure(db_, rc).message();
+    }
+    sqlite3_reset(stmt_);
     return rows;
 }
 
@@ -259,19 +356,21 @@ RowMap Statement::current_row() const {
 
 void Statement::check(int rc) {
     if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+        const Failure failure = last_failure(db_, rc);
         sqlite3_reset(stmt_);
-        throw Failure(message);
+        throw failure;
     }
 }
 
 // Resets the statement so it holds no lock between calls; throws when the step failed.
 void Statement::finish(int rc) {
-    const QString message = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(db_));
-    sqlite3_reset(stmt_);
-    if (rc != SQLITE_DONE) {
-        throw Failure(message);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(stmt_);
+        return;
     }
+    const Failure failure = last_failure(db_, rc);
+    sqlite3_reset(stmt_);
+    throw failure;
 }
 
 } // namespace sqlite

@@ -26,12 +26,25 @@ namespace sqlite {
 // ledger for a moment (a backup tool), short enough that the operator never waits on a frozen window.
 constexpr int kBusyTimeoutMs = 5000;
 
-// A failure with SQLite's (or the file system's) own message; callers add their prefix.
+// A failure with its message; callers add their prefix.
 class Failure final : public std::runtime_error {
 public:
+    // Our own text, already fit for the operator.
     explicit Failure(const QString& message);
+    // SQLite's failure: the operator's sentence for the result code, SQLite's own text after it.
+    Failure(int code, const QString& sqlite_text);
     QString message() const { return QString::fromUtf8(what()); }
+    // SQLite's extended result code; 0 for a failure of our own.
+    int code() const { return code_; }
+
+private:
+    int code_ = 0;
 };
+
+// What the operator reads for a SQLite failure: a Turkish sentence for the result code, then SQLite's
+// English text in brackets for support. A message raised by one of our triggers is already Turkish and
+// stands alone.
+QString describe(int code, const QString& sqlite_text);
 
 class Connection final {
 public:
@@ -84,6 +97,9 @@ public:
     // Resets the statement and binds the values to ?1, ?2, ... in order.
     void bind(const QVariantList& params);
     RowList fetch_all();
+    // The rows up to a failure, and the failure's text in `failure` (empty when there was none): a check
+    // of a damaged file reports what it found before it stopped.
+    RowList fetch_until_failure(QString* failure);
     // The rows as one set: names shared, values in one array.
     RowSet fetch_set();
     // Steps once, for a statement that returns no rows.

@@ -2,6 +2,7 @@
 #include "ui/ayarlar_dialog.h"
 
 #include "utils/backup_manager.h"
+#include "utils/files.h"
 #include "utils/security.h"
 #include "utils/settings.h"
 
@@ -13,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -75,10 +77,33 @@ AyarlarDialog::AyarlarDialog(QWidget* parent) : QDialog(parent), db(DatabaseMana
             label->setMinimumHeight(label->heightForWidth(850 - 140));
         }
     }
+    for (QLineEdit* field : {current_password_input, new_password_input, new_password_confirm_input,
+                             recovery_password_input_, recovery_phrase_input_}) {
+        field->installEventFilter(this);
+    }
     layout()->invalidate();
     const QSize least = QSize(850, 750).expandedTo(layout()->minimumSize());
     setMinimumSize(least);
     load_settings();
+}
+
+bool AyarlarDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (watched == current_password_input || watched == new_password_input ||
+                watched == new_password_confirm_input) {
+                change_password();
+                return true;
+            }
+            if (watched == recovery_password_input_ || watched == recovery_phrase_input_) {
+                change_recovery_phrase();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void AyarlarDialog::setup_ui() {
@@ -384,7 +409,7 @@ void AyarlarDialog::read_smtp_password() {
 }
 
 void AyarlarDialog::show_logo_file(const QString& path) {
-    const QPixmap image(path);
+    const QPixmap image = QPixmap::fromImage(files::read_logo(path));
     // An image that does not load leaves the preview empty.
     logo_preview->setPixmap(image.isNull() ? image
                                            : image.scaled(140, 140, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -20,8 +20,6 @@ const QString kRestorePrefix = QStringLiteral("temp_restore_");
 // A backup is written under this suffix and renamed once whole, so a killed copy is never taken for one.
 const QString kPartSuffix = QStringLiteral(".part");
 const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-const QStringList kLedgerTables = {QStringLiteral("firmalar"), QStringLiteral("cariler"), QStringLiteral("hareketler"),
-                                   QStringLiteral("ayarlar"), QStringLiteral("hareketler_arsiv")};
 
 QString time_stamp() {
     return format::file_stamp(QDateTime::currentDateTime());
@@ -75,12 +73,15 @@ void copy_file(const QString& source, const QString& target) {
     throw_on_failure(files::copy_times_and_mode(source, target, kOwnerOnly));
 }
 
-// Removes the file when it goes out of scope, however the scope is left.
+// Removes the file when it goes out of scope, however the scope is left, and every file SQLite may have
+// put beside it (a journal, or the -wal and -shm of a file in WAL mode): they hold ledger data too.
 struct RemoveOnExit {
     QString path;
     ~RemoveOnExit() {
         if (!path.isEmpty()) {
-            QFile::remove(path);
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+                QFile::remove(path + QLatin1String(suffix));
+            }
         }
     }
 };
@@ -103,34 +104,25 @@ QString open_read_only(sqlite::Connection& connection, const QString& path) {
     return {};
 }
 
-// Why the file cannot stand in for the ledger, or empty when it can.
-QString check_ledger_file(const QString& path) {
+// A logo path in a backup may name anything on this machine (a FIFO, a device, a huge file): whatever is there
+// and cannot be read as a logo is forgotten in the prepared copy, so no start reads it. A path to nothing
+// stays: it only shows the placeholder.
+void forget_unreadable_logos(const QString& prepared) {
     sqlite::Connection connection;
-    if (const QString error = open_read_only(connection, path); !error.isEmpty()) {
-        return QStringLiteral("Dosya açılamadı: ") + error;
+    connection.open(prepared, sqlite::Connection::Mode::ReadWrite);
+    connection.set_busy_timeout(sqlite::kBusyTimeoutMs);
+    sqlite::Statement logos(connection, QStringLiteral("SELECT id, logo_yolu FROM firmalar "
+                                                       "WHERE logo_yolu IS NOT NULL AND logo_yolu <> ''"));
+    logos.bind({});
+    sqlite::Statement forget(connection, QStringLiteral("UPDATE firmalar SET logo_yolu = NULL WHERE id = ?"));
+    for (const RowMap& row : logos.fetch_all()) {
+        const QString path = row.value(QStringLiteral("logo_yolu")).toString();
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && files::read_logo(path).isNull()) {
+            forget.bind({row.value(QStringLiteral("id"))});
+            forget.fetch_all();
+        }
     }
-    try {
-        const QString check = quick_check(connection);
-        if (check != QLatin1String("ok")) {
-            return QStringLiteral("Veritabanı bozuk: ") + check;
-        }
-        sqlite::Statement count(connection, QStringLiteral("SELECT count(*) AS n FROM sqlite_master "
-                                                           "WHERE type = 'table' AND name = ?"));
-        QStringList missing;
-        for (const QString& table : kLedgerTables) {
-            count.bind({table});
-            if (count.fetch_all().value(0).value(QStringLiteral("n")).toLongLong() != 1) {
-                missing << table;
-            }
-        }
-        if (!missing.isEmpty()) {
-            return QStringLiteral("Dosya bir Kuvelta Veresiye veritabanı değil (eksik tablolar: %1)")
-                .arg(missing.join(QStringLiteral(", ")));
-        }
-    } catch (const sqlite::Failure& failure) {
-        return QStringLiteral("Dosya geçerli bir veritabanı değil: ") + failure.message();
-    }
-    return {};
 }
 
 // Why the ledger must not be copied as a backup, or empty when it is sound.
@@ -200,7 +192,15 @@ std::pair<bool, QString> BackupManager::write_backup(const QString& file_name, b
             if (QFileInfo::exists(part.path) && !QFile::remove(part.path)) {
                 throw std::runtime_error(QStringLiteral("Hedef dosya silinemedi: %1").arg(part.path).toStdString());
             }
-            sqlite_copy(db_path_, part.path, sqlite::Connection::Mode::ReadWriteCreate);
+            sqlite::Connection from;
+            from.open(db_path_, sqlite::Connection::Mode::ReadOnly);
+            from.set_busy_timeout(sqlite::kBusyTimeoutMs);
+            sqlite::Connection to;
+            to.open(part.path, sqlite::Connection::Mode::ReadWriteCreate);
+            // A new file under a name no one reads until the rename: a killed copy is removed at the next
+            // start, so it needs no journal and no waits for the disk, as a plain file copy has none.
+            to.execute(QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"));
+            to.copy_from(from);
             throw_on_failure(files::copy_times_and_mode(db_path_, part.path, kOwnerOnly));
         } else {
             copy_file(db_path_, part.path);
@@ -231,28 +231,22 @@ std::pair<bool, QString> BackupManager::geri_yukle(const QString& backup_path) {
         if (QFileInfo(backup_path).canonicalFilePath() == QFileInfo(db_path_).canonicalFilePath()) {
             throw std::runtime_error("Seçilen dosya kullanılan veritabanının kendisi");
         }
-        const QString problem = check_ledger_file(backup_path);
-        if (!problem.isEmpty()) {
-            throw std::runtime_error(problem.toStdString());
-        }
         const QDir data_dir = QFileInfo(db_path_).absoluteDir();
         const QString stamp = time_stamp();
 
-        // Everything that can fail on the backup's content happens on a private copy first: checked,
-        // given this version's schema and fresh account totals. The ledger is untouched until it is whole.
-        RemoveOnExit prepared{data_dir.filePath(kRestorePrefix + stamp + kBackupSuffix)};
-        copy_file(backup_path, prepared.path);
-        try {
-            DatabaseManager::prepare_restored_copy(prepared.path);
-        } catch (const std::exception& e) {
-            throw std::runtime_error(
-                QStringLiteral("Yedek bu sürüme uyarlanamadı: %1").arg(QString::fromUtf8(e.what())).toStdString());
-        }
+        // Everything that can fail on the backup's content happens on private copies first: the backup's
+        // copy is checked, and its records go into a new file of this version's schema with fresh account
+        // totals. The ledger is untouched until that file is whole.
+        RemoveOnExit copied{data_dir.filePath(kRestorePrefix + stamp + kBackupSuffix)};
+        RemoveOnExit rebuilt{data_dir.filePath(kRestorePrefix + stamp + QStringLiteral("_yeni") + kBackupSuffix)};
+        copy_file(backup_path, copied.path);
+        DatabaseManager::prepare_restored_copy(copied.path, rebuilt.path);
+        forget_unreadable_logos(rebuilt.path);
 
         RemoveOnExit safety{data_dir.filePath(kSafetyPrefix + stamp + kBackupSuffix)};
         copy_file(db_path_, safety.path);
         try {
-            sqlite_copy(prepared.path, db_path_, sqlite::Connection::Mode::ReadWrite);
+            sqlite_copy(rebuilt.path, db_path_, sqlite::Connection::Mode::ReadWrite);
             throw_on_failure(files::copy_times_and_mode(backup_path, db_path_, kOwnerOnly));
         } catch (const std::exception& e) {
             // The online copy is one transaction, so this is for a failure after it: the ledger gets
