@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -445,6 +446,51 @@ private slots:
         QVERIFY2(notice.contains(QStringLiteral("<b>'") + (replaced ? phrase : kPhrase).toHtmlEscaped() +
                                  QStringLiteral("'</b>")),
                  qPrintable(notice));
+    }
+
+    // Return in a field of the password or phrase change runs that change, never the dialog's "Kaydet".
+    void return_runs_the_change_of_its_field_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        const QString password = QStringLiteral("Master password başarıyla değiştirildi!\n\n"
+                                                "Bir sonraki girişte yeni şifrenizi kullanmanız gerekecektir.");
+        const QString phrase = QStringLiteral("Kurtarma ifadesi başarıyla değiştirildi!\n\n"
+                                              "Şifrenizi unutursanız giriş ekranında yeni ifadeyi kullanın.");
+        QTest::newRow("current password") << QStringLiteral("current_password_input") << password;
+        QTest::newRow("new password") << QStringLiteral("new_password_input") << password;
+        QTest::newRow("repeat") << QStringLiteral("new_password_confirm_input") << password;
+        QTest::newRow("phrase's current password") << QStringLiteral("recovery_password_input") << phrase;
+        QTest::newRow("new phrase") << QStringLiteral("recovery_phrase_input") << phrase;
+    }
+    void return_runs_the_change_of_its_field() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        TempHome home;
+        set_up_ledger();
+        ScriptedPrompts prompts;
+        AyarlarDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        child<QTabWidget>(&dialog, "tabs")->setCurrentIndex(1);
+        child<QLineEdit>(&dialog, "current_password_input")->setText(kPassword);
+        child<QLineEdit>(&dialog, "new_password_input")->setText(QStringLiteral("yeni-şifre"));
+        child<QLineEdit>(&dialog, "new_password_confirm_input")->setText(QStringLiteral("yeni-şifre"));
+        child<QLineEdit>(&dialog, "recovery_password_input")->setText(kPassword);
+        child<QLineEdit>(&dialog, "recovery_phrase_input")->setText(QStringLiteral("yeni ifade"));
+        auto* input = dialog.findChild<QLineEdit*>(field);
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(prompts.count(), 1);
+        QCOMPARE(prompts.last().text, text);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+        QVERIFY(!rows().contains(QStringLiteral("dark_mode")));
+        const bool password_changed = text.startsWith(QStringLiteral("Master"));
+        QCOMPARE(verify_password(QStringLiteral("yeni-şifre"),
+                                 *DatabaseManager::instance().ayar_getir(QStringLiteral("master_password"))),
+                 password_changed);
+        QCOMPARE(rows().value(QStringLiteral("recovery_phrase")).first,
+                 password_changed ? kPhrase : QStringLiteral("yeni ifade"));
     }
 
     void backup_now_reports_the_new_file() {

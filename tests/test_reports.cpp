@@ -2,6 +2,8 @@
 #include "support/modal.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
+#include "ui/cari_detay.h"
+#include "ui/cari_table_model.h"
 #include "ui/main_window.h"
 #include "ui/reports_dialog.h"
 
@@ -20,7 +22,9 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QHorizontalBarSeries>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -110,6 +114,9 @@ private slots:
     void cards_and_ring();
     void debtors();
     void months_with_gaps();
+    void float_leftovers_are_settled();
+    void shown_whole_at_the_minimum_size_data();
+    void shown_whole_at_the_minimum_size();
     void command_and_its_failure_box();
     void aging_tab();
 };
@@ -386,6 +393,100 @@ void ReportsTest::months_with_gaps() {
     QCOMPARE(chart->title(), QStringLiteral("Son 12 Ay İşlem Hacmi"));
 #else
     QCOMPARE(cards(dialog).at(3).value, today_utc(14).left(7));
+#endif
+}
+
+// BORC 0.1 + 0.2 less TAHSILAT 0.3 leaves a float hair (5.6e-17) that is no debt: the reports, the main
+// list and the detail window all judge it in cents, as the exports do.
+void ReportsTest::float_leftovers_are_settled() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    const qint64 cari = db.cari_ekle(firma, QStringLiteral("K1"), QStringLiteral("Kapalı"));
+    db.hareket_ekle(cari, today_utc(), QStringLiteral("BORC"), 0.1);
+    db.hareket_ekle(cari, today_utc(), QStringLiteral("BORC"), 0.2);
+    db.hareket_ekle(cari, today_utc(), QStringLiteral("TAHSILAT"), 0.3);
+    QVERIFY(db.cari_listele(firma)[0].value(QStringLiteral("bakiye")).toDouble() != 0.0); // the fixture's point
+
+    ReportsDialog dialog;
+    const QList<Card> found = cards(dialog);
+    QCOMPARE(found.at(1).value, QStringLiteral("₺0.30"));
+    QCOMPARE(found.at(2).title, QStringLiteral("Net Durum"));
+    QCOMPARE(found.at(2).value, QStringLiteral("₺0.00"));
+    QCOMPARE(found.at(2).colour, QStringLiteral("#198754"));
+    QCOMPARE(dialog.findChild<QTableWidget*>(QStringLiteral("debtors_table"))->rowCount(), 0);
+#ifdef VERESIYE_WITH_CHARTS
+    QVERIFY(text_item(chart_of(dialog, QStringLiteral("debtors_chart")), QStringLiteral("Veri Yok")));
+#endif
+
+    CariTableModel list;
+    list.set_rows(db.cari_listele(firma));
+    const QModelIndex balance = list.index(0, CariTableModel::BakiyeColumn);
+    QCOMPARE(list.data(balance).toString(), QStringLiteral("0.00"));
+    QVERIFY(!list.data(balance, Qt::ForegroundRole).isValid());
+    QCOMPARE(list.data(balance, CariTableModel::SortRole).toDouble(), 0.0);
+
+    CariDetayDialog detail(cari);
+    QCOMPARE(detail.findChild<QLabel*>(QStringLiteral("bakiye_label"))->text(), QStringLiteral("Bakiye: ₺0.00"));
+    QCOMPARE(prompts.count(), 0);
+}
+
+// At the window's minimum size every card shows its value whole, however large, and the ring shows the
+// text label of every wedge, also of a narrow or empty one at 12 o'clock.
+void ReportsTest::shown_whole_at_the_minimum_size_data() {
+    QTest::addColumn<double>("borc");
+    QTest::addColumn<double>("tahsilat");
+    QTest::newRow("no debts: an empty wedge at 12 o'clock") << 0.0 << 500.0;
+    QTest::newRow("no payments: an empty first wedge") << 500.0 << 0.0;
+    QTest::newRow("payments 7.4 %") << 926.0 << 74.0;
+    QTest::newRow("debts 7.4 %") << 74.0 << 926.0;
+    QTest::newRow("billions") << 9876543210.0 << 19753086420.0;
+    QTest::newRow("billions owed") << 19753086420.0 << 9876543210.0;
+}
+
+void ReportsTest::shown_whole_at_the_minimum_size() {
+    QFETCH(double, borc);
+    QFETCH(double, tahsilat);
+    TempHome home;
+    ScriptedPrompts prompts;
+    auto& db = DatabaseManager::instance();
+    const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+    const qint64 cari = db.cari_ekle(firma, QStringLiteral("K1"), QStringLiteral("Ali"));
+    if (borc > 0) {
+        db.hareket_ekle(cari, today_utc(), QStringLiteral("BORC"), borc);
+    }
+    if (tahsilat > 0) {
+        db.hareket_ekle(cari, today_utc(), QStringLiteral("TAHSILAT"), tahsilat);
+    }
+    ReportsDialog dialog;
+    dialog.resize(dialog.minimumSize());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.size(), QSize(1000, 700));
+
+    for (const QLabel* value : dialog.findChildren<QLabel*>(QStringLiteral("card_value"))) {
+        const int needed = QFontMetrics(value->font()).horizontalAdvance(value->text());
+        QVERIFY2(needed <= value->contentsRect().width(),
+                 qPrintable(
+                     QStringLiteral("%1: %2 > %3").arg(value->text()).arg(needed).arg(value->contentsRect().width())));
+    }
+
+#ifdef VERESIYE_WITH_CHARTS
+    QChart* chart = chart_of(dialog, QStringLiteral("ring_chart"));
+    const QRectF area = chart->mapRectToScene(chart->plotArea());
+    for (const QString& label : {QStringLiteral("Alacaklar (Gelir)"), QStringLiteral("Borçlar (Gider)")}) {
+        const QGraphicsTextItem* shown_label = nullptr;
+        for (const QGraphicsItem* item : chart->scene()->items()) {
+            const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+            if (text && text->toPlainText() == label) {
+                shown_label = text;
+            }
+        }
+        QVERIFY2(shown_label, qPrintable(label));
+        QVERIFY2(shown_label->isVisible(), qPrintable(label));
+        QVERIFY(area.contains(shown_label->sceneBoundingRect().center()));
+    }
 #endif
 }
 

@@ -3,6 +3,9 @@
 #include "support/temp_home.h"
 #include "utils/settings.h"
 
+#include "utils/settings_save.h"
+
+#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -10,6 +13,11 @@ namespace {
 // The stored row, or "-" for none.
 QString row_text(DatabaseManager& db, const QString& key) {
     return db.ayar_getir(key).value_or(QStringLiteral("-"));
+}
+
+QByteArray file_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -113,6 +121,43 @@ private slots:
                  firma);
         QCOMPARE(row_text(db, settings_key::kRecoveryPhrase), QStringLiteral("-"));
         QVERIFY(!settings::stored(db, settings::kRecoveryPhrase));
+    }
+
+    // A password an earlier version left in the table leaves no byte in the file once its row is emptied,
+    // whether the library wipes freed space by default or not.
+    void emptied_password_leaves_no_bytes_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("moved out at the start") << QStringLiteral("move");
+        QTest::newRow("a save of the settings") << QStringLiteral("save");
+    }
+    void emptied_password_leaves_no_bytes() {
+        QFETCH(QString, how);
+        TempHome home;
+        DatabaseManager& db = DatabaseManager::instance();
+        db.firma_ekle(QStringLiteral("Firma"));
+        // Long enough that the empty text written over it cannot cover it by chance.
+        const QString secret = QStringLiteral("Eski-Açık-Şifre-5150-").repeated(4);
+        db.execute_update(QStringLiteral("INSERT INTO ayarlar (anahtar, deger) VALUES ('smtp_password', ?)"), {secret});
+        db.execute_query(QStringLiteral("PRAGMA secure_delete = OFF"));
+        if (how == QStringLiteral("move")) {
+            QVERIFY(settings::move_clear_text_password(db).first);
+            QCOMPARE(settings::smtp_password(db).secret, secret);
+        } else {
+            settings_save::Values values;
+            values.smtp_password = QString();
+            settings_save::save(db, values);
+        }
+        QCOMPARE(db.ayar_getir(settings_key::kSmtpPassword), std::optional<QString>(QString()));
+        // The connection is left as it was found.
+        QCOMPARE(db.execute_query(QStringLiteral("PRAGMA secure_delete")).first().first().toInt(), 0);
+        DatabaseManager::close();
+        const QByteArray bytes = file_bytes(home.db_path());
+        QVERIFY(!bytes.isEmpty());
+        // Nor any part of it: a shorter row written over the old one's place covers only its end.
+        const QByteArray utf8 = secret.toUtf8();
+        for (qsizetype at = 0; at + 6 <= utf8.size(); ++at) {
+            QVERIFY2(!bytes.contains(utf8.mid(at, 6)), utf8.mid(at, 6).constData());
+        }
     }
 };
 

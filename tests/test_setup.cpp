@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,8 +31,13 @@ int count(const char* table) {
 }
 
 setup::Values values(const std::optional<QString>& logo = std::nullopt) {
-    return {QStringLiteral("  Demo Ticaret "), QStringLiteral(" Ayşe "), QStringLiteral("   "), QString(), logo,
-            QStringLiteral("gizli1")};
+    return {QStringLiteral("  Demo Ticaret "),
+            QStringLiteral(" Ayşe "),
+            QStringLiteral("   "),
+            QString(),
+            logo,
+            QStringLiteral("gizli1"),
+            QString()};
 }
 
 } // namespace
@@ -70,7 +76,10 @@ private slots:
         QCOMPARE(db.ayar_getir(settings_key::kMasterPassword), hash_password(QStringLiteral("gizli1")));
         QCOMPARE(db.ayar_getir(settings_key::kDarkMode), QStringLiteral("0"));
         QCOMPARE(db.ayar_getir(settings_key::kAutoBackup), QStringLiteral("1"));
-        QCOMPARE(db.ayar_getir(settings_key::kRecoveryPhrase), QStringLiteral("lumarix"));
+        // A phrase of its own when none was handed in.
+        const QString phrase = db.ayar_getir(settings_key::kRecoveryPhrase).value_or(QString());
+        QVERIFY2(QRegularExpression(QStringLiteral("^[a-z0-9]{4}(-[a-z0-9]{4}){3}$")).match(phrase).hasMatch(),
+                 qPrintable(phrase));
         QVERIFY(db.kurulum_tamamlandi_mi());
         QCOMPARE(count("ayarlar"), 5);
     }

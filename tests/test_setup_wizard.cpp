@@ -15,10 +15,17 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStackedWidget>
 #include <QtTest>
 
 namespace {
+
+// Four groups of four letters and digits, none of them a look-alike (0 o 1 l i 5 s 8 b 2 z g q).
+QRegularExpression recovery_phrase_form() {
+    return QRegularExpression(QStringLiteral("[acdefhjkmnprtuvwxy34679]{4}(-[acdefhjkmnprtuvwxy34679]{4}){3}"));
+}
 
 // A wizard on a fresh ledger, shown in the light look, with every prompt scripted.
 struct Wizard {
@@ -202,6 +209,25 @@ private slots:
         QCOMPARE(field->text(), name);
     }
 
+    // Every wizard gives its ledger a phrase of its own, shown on the last page with the line to keep it safe.
+    void recovery_phrase_is_shown_on_the_last_page() {
+        QSet<QString> seen;
+        for (int i = 0; i < 20; ++i) {
+            Wizard w;
+            w.go_to_password_page();
+            auto* label = w.dialog.findChild<QLabel*>(QStringLiteral("recovery_phrase_label"));
+            QVERIFY(label);
+            QVERIFY(label->isVisibleTo(&w.dialog));
+            const QRegularExpressionMatch match = recovery_phrase_form().match(label->text());
+            QVERIFY2(match.hasMatch(), qPrintable(label->text()));
+            QVERIFY(label->text().contains(QStringLiteral("güvenli bir yerde saklayın")));
+            QVERIFY(label->accessibleName().contains(match.captured(0)));
+            QVERIFY(!label->text().contains(QStringLiteral("lumarix")));
+            seen.insert(match.captured(0));
+        }
+        QCOMPARE(seen.size(), 20);
+    }
+
     void password_checks_data() {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("confirmation");
@@ -340,7 +366,10 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("master_password")).first, hash_password(QStringLiteral("gizli şifre")));
         QCOMPARE(settings.value(QStringLiteral("dark_mode")).first, QStringLiteral("0"));
         QCOMPARE(settings.value(QStringLiteral("auto_backup")).first, QStringLiteral("1"));
-        QCOMPARE(settings.value(QStringLiteral("recovery_phrase")).first, QStringLiteral("lumarix"));
+        // The ledger's own phrase, the one the last page showed; never a phrase every ledger shares.
+        const QString phrase = settings.value(QStringLiteral("recovery_phrase")).first;
+        QVERIFY2(recovery_phrase_form().match(phrase).hasMatch(), qPrintable(phrase));
+        QVERIFY(w.dialog.findChild<QLabel*>(QStringLiteral("recovery_phrase_label"))->text().contains(phrase));
         QCOMPARE(settings.value(QStringLiteral("is_setup_completed")).first, QStringLiteral("1"));
         for (const char* key : {"master_password", "dark_mode", "auto_backup", "recovery_phrase"}) {
             QCOMPARE(settings.value(QString::fromLatin1(key)).second.toLongLong(), id);

@@ -8,6 +8,7 @@
 #include "ui/setup_wizard.h"
 #include "ui/styles.h"
 #include "utils/security.h"
+#include "utils/settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -336,6 +337,40 @@ private slots:
         } else {
             QCOMPARE(start.prompts.count(), 0);
         }
+    }
+
+    // A ledger of an earlier version keeps the SMTP password in clear text: the start moves it out before
+    // the automatic backup after the login, so neither the backup nor the ledger holds a byte of it.
+    void clear_text_password_never_reaches_a_backup() {
+        Start start;
+        start.complete_setup();
+        const QByteArray secret = QStringLiteral("Açık-Metin-Şifre-2291").toUtf8();
+        DatabaseManager::instance().execute_update(
+            QStringLiteral("INSERT INTO ayarlar (anahtar, deger) VALUES ('smtp_password', ?)"),
+            {QString::fromUtf8(secret)});
+        DatabaseManager::close();
+        const auto bytes_of = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QVERIFY(bytes_of(start.home.db_path()).contains(secret));
+
+        QString main_sheet;
+        when_modal_opens([&](QWidget* login) {
+            close_main_window_when_shown(&main_sheet);
+            log_in(login, kPassword);
+        });
+        QCOMPARE(start.run(), 0);
+        QVERIFY(!main_sheet.isEmpty());
+        QCOMPARE(start.prompts.count(), 0);
+        const QDir backups(QDir(start.home.data_folder()).filePath(QStringLiteral("backups")));
+        const QStringList taken = backups.entryList(QDir::Files);
+        QCOMPARE(taken.size(), 1);
+        QVERIFY(!bytes_of(backups.filePath(taken.first())).contains(secret));
+        DatabaseManager::close();
+        QVERIFY(!bytes_of(start.home.db_path()).contains(secret));
+        // Kept, in the private file that stands in where no keyring is.
+        QCOMPARE(settings::smtp_password(DatabaseManager::instance()).secret, QString::fromUtf8(secret));
     }
 
     void failed_start_data() {

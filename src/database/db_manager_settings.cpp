@@ -5,23 +5,27 @@
 
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 using namespace db_internal;
 
 // ---- Settings ----
 
 namespace {
 
-// Overwrites deleted content with zeros while it lives.
+// Overwrites deleted content with zeros while it lives, whatever the library's default (Debian builds
+// SQLite with it on, others do not), and leaves the connection as it found it.
 class SecureDelete final {
 public:
     explicit SecureDelete(sqlite::Connection* connection) : connection_(connection) {
         if (connection_) {
+            was_on_ = secure_delete_on(connection_->handle());
             connection_->execute(QStringLiteral("PRAGMA secure_delete = ON"));
         }
     }
     ~SecureDelete() {
         try {
-            if (connection_) {
+            if (connection_ && !was_on_) {
                 connection_->execute(QStringLiteral("PRAGMA secure_delete = OFF"));
             }
         } catch (const std::exception&) {
@@ -32,7 +36,20 @@ public:
     SecureDelete& operator=(const SecureDelete&) = delete;
 
 private:
+    // The pragma's current value, read without changing it.
+    static bool secure_delete_on(sqlite3* handle) {
+        sqlite3_stmt* statement = nullptr;
+        bool on = false;
+        if (sqlite3_prepare_v2(handle, "PRAGMA secure_delete", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            on = sqlite3_column_int(statement, 0) != 0;
+        }
+        sqlite3_finalize(statement);
+        return on;
+    }
+
     sqlite::Connection* connection_;
+    bool was_on_ = false;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -75,10 +76,33 @@ AyarlarDialog::AyarlarDialog(QWidget* parent) : QDialog(parent), db(DatabaseMana
             label->setMinimumHeight(label->heightForWidth(850 - 140));
         }
     }
+    for (QLineEdit* field : {current_password_input, new_password_input, new_password_confirm_input,
+                             recovery_password_input_, recovery_phrase_input_}) {
+        field->installEventFilter(this);
+    }
     layout()->invalidate();
     const QSize least = QSize(850, 750).expandedTo(layout()->minimumSize());
     setMinimumSize(least);
     load_settings();
+}
+
+bool AyarlarDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (watched == current_password_input || watched == new_password_input ||
+                watched == new_password_confirm_input) {
+                change_password();
+                return true;
+            }
+            if (watched == recovery_password_input_ || watched == recovery_phrase_input_) {
+                change_recovery_phrase();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void AyarlarDialog::setup_ui() {

@@ -28,6 +28,11 @@ public:
     // Tests only: the connection test trusts the authority in this PEM file instead of the system's.
     void set_smtp_ca_file(const QString& path) { smtp_ca_file_ = path; }
 
+protected:
+    // Return in the password-change fields runs the password change, in the recovery-phrase fields the
+    // phrase change, instead of the dialog's "Kaydet".
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // After a save that changed the theme; true for the dark one.
     void tema_degisti(bool dark);

@@ -27,8 +27,10 @@ void CariTableModel::set_rows(RowSet rows) {
     endResetModel();
 }
 
+// In cents, as every window and file judges a balance: a float leftover of a settled account is zero,
+// shown "0.00" in the default colour and sorted with the other zeros.
 double CariTableModel::bakiye(qsizetype row) const {
-    return bakiye_ < 0 ? 0.0 : rows_.real(row, bakiye_);
+    return bakiye_ < 0 ? 0.0 : format::in_cents(rows_.real(row, bakiye_));
 }
 
 QByteArrayView CariTableModel::shown_bytes(qsizetype row, int column) const {

@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
 #include <QHorizontalBarSeries>
 #include <QPen>
@@ -106,6 +107,32 @@ QString whole_amount(double value) {
     return format::amount(std::round(value)).chopped(3);
 }
 
+// The pie size (at most `largest`) at which every outside label fits in the plot area: the label's arm
+// runs out from the rim, then the text sits beside it, so a label at 12 or 6 o'clock needs the arm and a
+// line of text above or below the ring, and one at 3 or 9 o'clock the arm and its text's width beside it.
+void ring_fit(QPieSeries* ring, const QRectF& area, double largest, double hole) {
+    double arm = 0;
+    double text_width = 0;
+    double text_height = 0;
+    for (const QPieSlice* slice : ring->slices()) {
+        const QFontMetricsF metrics(slice->labelFont());
+        arm = std::max(arm, slice->labelArmLengthFactor());
+        text_width = std::max(text_width, metrics.horizontalAdvance(slice->label()));
+        text_height = std::max(text_height, metrics.height());
+    }
+    // The arm starts a few pixels off the rim, and a label touching the plot area's edge is hidden whole.
+    constexpr double kRoom = 12;
+    const double side = std::min(area.width(), area.height());
+    if (side <= 0) {
+        return;
+    }
+    const double radius = std::min({side * largest / 2, (area.height() / 2 - text_height - kRoom) / (1 + arm),
+                                    (area.width() / 2 - text_width - kRoom) / (1 + arm)});
+    const double size = std::clamp(2 * radius / side, 0.2, largest);
+    ring->setPieSize(size);
+    ring->setHoleSize(size * hole);
+}
+
 } // namespace
 
 QString short_name(const QString& unvan) {
@@ -146,13 +173,18 @@ QWidget* ring_chart(double toplam_alacak, double toplam_borc, QWidget* parent) {
     }
     chart->addSeries(ring);
     // After adding: the chart's theme paints a series' slices as it is added.
-    double start = 0; // degrees counter-clockwise from 12 o'clock
     for (int i = 0; i < 2; ++i) {
         QPieSlice* slice = ring->slices().at(i);
         slice->setColor(wedges[i].colour);
         slice->setBorderColor(Qt::white);
         slice->setLabelVisible(true);
         slice->setLabelPosition(QPieSlice::LabelOutside);
+    }
+    // The chart cuts a wedge's outside label to the plot area, and a wedge near 12 o'clock (a zero one
+    // lies exactly there) puts its arm and text above the ring: the ring shrinks to leave them room.
+    follow_plot_area(chart, [ring](const QRectF& area) { ring_fit(ring, area, kPieSize, kHole); });
+    double start = 0; // degrees counter-clockwise from 12 o'clock
+    for (int i = 0; i < 2; ++i) {
 
         // The share sits on the band in the middle of its wedge. It is a text of its own: a slice cuts
         // its inside label to the wedge, which hides it on a narrow band.
@@ -164,8 +196,8 @@ QWidget* ring_chart(double toplam_alacak, double toplam_borc, QWidget* parent) {
         // Dark text reads on both colours and, where the band is narrower than the text, on white too.
         share->setBrush(QColor(0x21, 0x25, 0x29));
         share->setZValue(kTextAbovePlot);
-        follow_plot_area(chart, [share, middle](const QRectF& area) {
-            const double radius = std::min(area.width(), area.height()) * kPieSize / 2;
+        follow_plot_area(chart, [ring, share, middle](const QRectF& area) {
+            const double radius = std::min(area.width(), area.height()) * ring->pieSize() / 2;
             const QPointF at = area.center() + QPointF(-std::sin(middle), -std::cos(middle)) * radius * kLabelRadius;
             const QRectF box = share->boundingRect();
             share->setPos(at - QPointF(box.width() / 2, box.height() / 2));

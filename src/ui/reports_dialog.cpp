@@ -8,6 +8,7 @@
 #include "ui/reports_charts.h"
 #endif
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,12 +23,67 @@
 
 namespace {
 
+// Sums judged in cents, as the exports write them: a float leftover is no "₺-0.00".
+double cents(const QVariant& value) {
+    return format::in_cents(value.toDouble());
+}
+
 QString money(const QVariant& value) {
-    return QStringLiteral("₺") + format::amount(value.toDouble());
+    return QStringLiteral("₺") + format::amount(cents(value));
 }
 
 const QString kGreen = QStringLiteral("#198754");
 const QString kRed = QStringLiteral("#dc3545");
+
+// A card's value at 16 pt, smaller where the card is too narrow for it (three cards share a row at the
+// window's minimum width), so that an amount is never cut.
+class CardValue final : public QLabel {
+public:
+    CardValue(const QString& value, const QString& color, QWidget* parent) : QLabel(value, parent), color_(color) {
+        setObjectName(QStringLiteral("card_value"));
+        setTextFormat(Qt::PlainText);
+        set_size(kFullSize);
+    }
+
+    QSize sizeHint() const override { return with_text_at(kFullSize, QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return with_text_at(kSmallestSize, QLabel::minimumSizeHint()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const int room = contentsRect().width();
+        int size = kFullSize;
+        while (size > kSmallestSize && text_width(size) > room) {
+            --size;
+        }
+        if (size != size_) {
+            set_size(size);
+        }
+    }
+
+private:
+    static constexpr int kFullSize = 16;
+    static constexpr int kSmallestSize = 8;
+
+    int text_width(int point_size) const {
+        QFont shown = font();
+        shown.setPointSize(point_size);
+        shown.setBold(true);
+        return QFontMetrics(shown).horizontalAdvance(text());
+    }
+    // The hint the label gives at its present size, widened or narrowed to the text at point_size.
+    QSize with_text_at(int point_size, QSize hint) const {
+        hint.rwidth() += text_width(point_size) - text_width(size_);
+        return hint;
+    }
+    void set_size(int point_size) {
+        size_ = point_size;
+        setStyleSheet(QStringLiteral("color: %1; font-size: %2pt; font-weight: bold;").arg(color_).arg(point_size));
+    }
+
+    QString color_;
+    int size_ = kFullSize;
+};
 
 } // namespace
 
@@ -103,11 +159,7 @@ QFrame* ReportsDialog::create_info_card(const QString& title, const QString& val
     title_label->setTextFormat(Qt::PlainText);
     title_label->setStyleSheet(QStringLiteral("color: #6c757d; font-weight: bold;"));
     texts->addWidget(title_label);
-    auto* value_label = new QLabel(value, card);
-    value_label->setObjectName(QStringLiteral("card_value"));
-    value_label->setTextFormat(Qt::PlainText);
-    value_label->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt; font-weight: bold;").arg(color));
-    texts->addWidget(value_label);
+    texts->addWidget(new CardValue(value, color, card));
     row->addLayout(texts);
     row->addStretch();
     return card;
@@ -122,7 +174,7 @@ QWidget* ReportsDialog::create_overview_tab() {
     const RowMap this_month = db.get_this_month_stats(company_id());
     const QVariant alacak = totals.value(QStringLiteral("toplam_alacak"));
     const QVariant borc = totals.value(QStringLiteral("toplam_borc"));
-    const double net = totals.value(QStringLiteral("net_bakiye")).toDouble();
+    const double net = cents(totals.value(QStringLiteral("net_bakiye")));
 
     auto* first = new QHBoxLayout;
     first->addWidget(create_info_card(QStringLiteral("Toplam Alacak"), money(alacak), kGreen, QStringLiteral("💰")));
@@ -148,7 +200,7 @@ QWidget* ReportsDialog::create_overview_tab() {
     frame->setStyleSheet(QStringLiteral(
         "QFrame#chart_frame { background-color: white; border-radius: 10px; border: 1px solid #dee2e6; }"));
     auto* frame_layout = new QVBoxLayout(frame);
-    frame_layout->addWidget(reports_charts::ring_chart(alacak.toDouble(), borc.toDouble(), frame));
+    frame_layout->addWidget(reports_charts::ring_chart(cents(alacak), cents(borc), frame));
     layout->addWidget(frame, 1);
 #else
     layout->addStretch();
@@ -184,12 +236,18 @@ QWidget* ReportsDialog::create_trends_tab() {
 QWidget* ReportsDialog::create_debtors_tab() {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
-    const auto rows = db.get_top_debtors(company_id(), 10);
+    // A balance under half a kuruş is settled, not a debt (it can only trail the real debtors).
+    RowList rows;
+    for (const auto& row : db.get_top_debtors(company_id(), 10)) {
+        if (cents(row.value(QStringLiteral("bakiye"))) > 0) {
+            rows.append(row);
+        }
+    }
 
 #ifdef VERESIYE_WITH_CHARTS
     QList<reports_charts::Debtor> debtors;
     for (const auto& row : rows) {
-        debtors.append({row.value(QStringLiteral("unvan")).toString(), row.value(QStringLiteral("bakiye")).toDouble()});
+        debtors.append({row.value(QStringLiteral("unvan")).toString(), cents(row.value(QStringLiteral("bakiye")))});
     }
     layout->addWidget(reports_charts::debtors_chart(debtors, tab), 1);
 #endif

@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "ui/prompts.h"
+#include "utils/password_rules.h"
 #include "utils/setup.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ QLabel* rich_label(const QString& text, QWidget* parent) {
 
 } // namespace
 
-SetupWizard::SetupWizard(QWidget* parent) : QDialog(parent) {
+SetupWizard::SetupWizard(QWidget* parent) : QDialog(parent), recovery_phrase_(setup::new_recovery_phrase()) {
     DatabaseManager::instance();
     setWindowTitle(QStringLiteral("Kuvelta Veresiye 2.0 - Kurulum Sihirbazı"));
     setFixedSize(600, 500);
@@ -231,7 +232,8 @@ QWidget* SetupWizard::create_password_page() {
     layout->addWidget(password_label);
     password_input_ = new QLineEdit(page);
     password_input_->setEchoMode(QLineEdit::Password);
-    password_input_->setPlaceholderText(QStringLiteral("En az 6 karakter"));
+    password_input_->setPlaceholderText(
+        QStringLiteral("En az %1 karakter").arg(QString::number(password_rules::kMinimumLength)));
     password_input_->setAccessibleName(QStringLiteral("Şifre"));
     password_label->setBuddy(password_input_);
     connect(password_input_, &QLineEdit::textChanged, this, &SetupWizard::show_password_strength);
@@ -252,11 +254,22 @@ QWidget* SetupWizard::create_password_page() {
 
     layout->addStretch();
 
-    auto* warning = new QLabel(
-        QStringLiteral("⚠️ Bu şifreyi unutursanız, veritabanını sıfırlamanız gerekecektir!"), page);
-    warning->setWordWrap(true);
-    warning->setStyleSheet(QStringLiteral("color: #dc3545; font-weight: bold;"));
-    layout->addWidget(warning);
+    // The one way in when the password is forgotten: this ledger's own phrase, said before it is stored.
+    auto* recovery = new QLabel(
+        QStringLiteral("🔑 <b>Kurtarma ifadeniz:</b> <span style=\"font-family: monospace; font-size: 15pt;\">") +
+            recovery_phrase_.toHtmlEscaped() +
+            QStringLiteral("</span><br>Şifrenizi unutursanız giriş ekranında şifre yerine bu ifadeyi yazabilirsiniz. "
+                           "<b>Bir kağıda yazıp güvenli bir yerde saklayın;</b> ifadeyi bilen herkes programı "
+                           "açabilir."),
+        page);
+    recovery->setObjectName(QStringLiteral("recovery_phrase_label"));
+    recovery->setTextFormat(Qt::RichText);
+    recovery->setWordWrap(true);
+    recovery->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    recovery->setStyleSheet(QStringLiteral("color: #842029; padding: 8px; background-color: #fff3cd; "
+                                           "border-radius: 8px; border-left: 4px solid #dc3545;"));
+    recovery->setAccessibleName(QStringLiteral("Kurtarma ifadeniz: ") + recovery_phrase_);
+    layout->addWidget(recovery);
     return page;
 }
 
@@ -315,9 +328,10 @@ void SetupWizard::name_next_button(const QString& text, const QString& object_na
 }
 
 void SetupWizard::show_password_strength(const QString& password) {
-    const qsizetype length = password.toUcs4().size();
-    if (length < 6) {
-        strength_label_->setText(QStringLiteral("❌ Çok kısa (en az 6 karakter)"));
+    const qsizetype length = password.size();
+    if (length < password_rules::kMinimumLength) {
+        strength_label_->setText(
+            QStringLiteral("❌ Çok kısa (en az %1 karakter)").arg(QString::number(password_rules::kMinimumLength)));
         strength_label_->setStyleSheet(QStringLiteral("color: #dc3545;"));
     } else if (length < 10) {
         strength_label_->setText(QStringLiteral("⚠️ Orta güçlü"));
@@ -350,19 +364,27 @@ void SetupWizard::choose_logo() {
 
 void SetupWizard::finish_setup() {
     const QString password = password_input_->text();
-    if (password.toUcs4().size() < 6) {
-        prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Şifre en az 6 karakter olmalıdır!"));
-        password_input_->setFocus();
-        return;
-    }
-    if (password != password_confirm_input_->text()) {
+    switch (password_rules::check_new_password(password, password_confirm_input_->text(), recovery_phrase_)) {
+    case password_rules::Check::Ok:
+        break;
+    case password_rules::Check::Mismatch:
         prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Şifreler eşleşmiyor!"));
         password_confirm_input_->setFocus();
+        return;
+    case password_rules::Check::SameAsPassword:
+        prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Şifre kurtarma ifadesiyle aynı olamaz!"));
+        password_input_->setFocus();
+        return;
+    default:
+        prompts::warning(
+            this, QStringLiteral("Hata"),
+            QStringLiteral("Şifre en az %1 karakter olmalıdır!").arg(QString::number(password_rules::kMinimumLength)));
+        password_input_->setFocus();
         return;
     }
 
     const auto [done, error] = setup::finish({firma_adi_input_->text(), yetkili_input_->text(), telefon_input_->text(),
-                                              adres_input_->toPlainText(), logo_path_, password});
+                                              adres_input_->toPlainText(), logo_path_, password, recovery_phrase_});
     if (!done) {
         prompts::critical(this, QStringLiteral("Hata"), QStringLiteral("Kurulum sırasında hata oluştu:\n") + error);
         return;

@@ -40,6 +40,8 @@ private:
     void finish_setup();
 
     std::optional<QString> logo_path_;
+    // This ledger's own recovery phrase, shown on the last page and stored by the finish.
+    QString recovery_phrase_;
 
     QProgressBar* progress_bar_ = nullptr;
     QLabel* title_label_ = nullptr;

@@ -10,6 +10,14 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#ifdef VERESIYE_SECRET_SERVICE
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#endif
+
 #include <algorithm>
 #include <memory>
 
@@ -25,6 +33,30 @@ QString no_answer(std::chrono::milliseconds timeout) {
     return QStringLiteral("Parola deposu %1 saniye içinde yanıt vermedi (kilitli olabilir)")
         .arg(QString::number(double(timeout.count()) / 1000.0, 'g', 3));
 }
+
+const QString kLocked = QStringLiteral("Parola deposu kilitli; kilidi açılmadan şifre okunamıyor");
+
+#ifdef VERESIYE_SECRET_SERVICE
+// QtKeychain reports an entry in a locked collection as not found: the Secret Service itself says whether
+// one is there.
+QDBusMessage locked_search(const QString& service, const QString& account) {
+    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(registered);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    call << QVariant::fromValue(
+        QMap<QString, QString>{{QStringLiteral("server"), service}, {QStringLiteral("user"), account}});
+    return call;
+}
+
+bool holds_locked_item(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
+        return false;
+    }
+    return !qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1)).isEmpty();
+}
+#endif
 
 bool no_store_text(const QString& error) {
     static const QStringList kNoStore = {QStringLiteral("Could not connect"), QStringLiteral("ServiceUnknown"),
@@ -147,13 +179,29 @@ std::optional<CredentialRead> SystemCredentialStore::from_file(const QString& ac
     return std::nullopt;
 }
 
+bool SystemCredentialStore::locked(const QString& account) const {
+#ifdef VERESIYE_SECRET_SERVICE
+    // Blocks without an event loop, for at most the time-out.
+    return holds_locked_item(
+        QDBusConnection::sessionBus().call(locked_search(service_, account), QDBus::Block, int(timeout_.count())));
+#else
+    Q_UNUSED(account);
+    return false;
+#endif
+}
+
 CredentialRead SystemCredentialStore::fetch(const QString& account) {
     if (std::optional<CredentialRead> early = from_file(account)) {
         return *early;
     }
     auto* job = new QKeychain::ReadPasswordJob(service_);
     job->setKey(account);
-    return read_of(run(job));
+    const JobResult result = run(job);
+    CredentialRead read = read_of(result);
+    if (read.state == CredentialRead::State::Missing && result.outcome != Outcome::NoStore && locked(account)) {
+        return {CredentialRead::State::Unreadable, {}, kLocked};
+    }
+    return read;
 }
 
 void SystemCredentialStore::fetch_async(const QString& account, QObject* context,
@@ -162,30 +210,53 @@ void SystemCredentialStore::fetch_async(const QString& account, QObject* context
         QTimer::singleShot(0, context, [early = *early, done = std::move(done)] { done(early); });
         return;
     }
-    // Called once: by the job's end or by the time-out, whichever comes first.
+    // Called once: by the answer or by the time-out, whichever comes first.
     auto pending = std::make_shared<std::function<void(CredentialRead)>>(std::move(done));
+    auto* timer = new QTimer(context);
+    timer->setSingleShot(true);
+    const auto deliver = [pending, timer](const CredentialRead& read) {
+        if (*pending) {
+            timer->deleteLater();
+            const auto call = std::exchange(*pending, {});
+            call(read);
+        }
+    };
     auto* job = new QKeychain::ReadPasswordJob(service_);
     job->setAutoDelete(true);
     job->setKey(account);
     QPointer<QKeychain::Job> watched(job);
-    auto* timer = new QTimer(context);
-    timer->setSingleShot(true);
-    QObject::connect(job, &QKeychain::Job::finished, context, [pending, timer](QKeychain::Job* finished) {
-        timer->deleteLater();
-        if (*pending) {
-            const auto call = std::exchange(*pending, {});
-            call(read_of(result_of(finished)));
+    QObject::connect(
+        job, &QKeychain::Job::finished, context,
+        [deliver, context, service = service_, account, timeout = timeout_](QKeychain::Job* finished) {
+            const JobResult result = result_of(finished);
+            const CredentialRead read = read_of(result);
+#ifdef VERESIYE_SECRET_SERVICE
+            if (read.state == CredentialRead::State::Missing && result.outcome != Outcome::NoStore) {
+                auto* watcher = new QDBusPendingCallWatcher(
+                    QDBusConnection::sessionBus().asyncCall(locked_search(service, account), int(timeout.count())),
+                    context);
+                QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [deliver, read, watcher] {
+                    watcher->deleteLater();
+                    deliver(holds_locked_item(watcher->reply())
+                                ? CredentialRead{CredentialRead::State::Unreadable, {}, kLocked}
+                                : read);
+                });
+                return;
+            }
+#else
+            Q_UNUSED(context);
+            Q_UNUSED(service);
+            Q_UNUSED(account);
+            Q_UNUSED(timeout);
+#endif
+            deliver(read);
+        });
+    QObject::connect(timer, &QTimer::timeout, context, [deliver, stuck = stuck_job_, timeout = timeout_, watched] {
+        if (watched) {
+            *stuck = watched.data();
         }
+        deliver({CredentialRead::State::Unreadable, {}, no_answer(timeout)});
     });
-    QObject::connect(timer, &QTimer::timeout, context,
-                     [stuck = stuck_job_, timeout = timeout_, pending, timer, watched] {
-                         timer->deleteLater();
-                         if (*pending) {
-                             *stuck = watched.data();
-                             const auto call = std::exchange(*pending, {});
-                             call({CredentialRead::State::Unreadable, {}, no_answer(timeout)});
-                         }
-                     });
     timer->start(timeout_);
     job->start();
 }
@@ -210,6 +281,9 @@ std::pair<bool, QString> SystemCredentialStore::write(const QString& account, co
     }
     const bool removed =
         secret.isEmpty() && (result.outcome == Outcome::NotFound || result.outcome == Outcome::NoStore);
+    if (removed && result.outcome == Outcome::NotFound && locked(account)) {
+        return {false, kLocked + QStringLiteral("; kayıtlı şifre silinemedi.")};
+    }
     if (result.outcome == Outcome::Done || removed) {
         // The platform store holds the newest value now (or there is none): an older one in the file must
         // not shadow it.

@@ -77,6 +77,8 @@ private:
     // The file's say before the platform store is asked; no value when the store must be asked.
     std::optional<CredentialRead> from_file(const QString& account);
     static CredentialRead read_of(const JobResult& result);
+    // Whether the platform store holds an entry for account that it keeps locked.
+    bool locked(const QString& account) const;
 
     // The file's entry for account: no value when it has none.
     std::optional<QString> file_entry(const QString& account, QString* error) const;

@@ -13,6 +13,19 @@ bool accepts_current(const QString& current, const std::optional<QString>& store
     return recovery_phrase && !recovery_phrase->isEmpty() && current == *recovery_phrase;
 }
 
+Check check_new_password(const QString& fresh, const QString& repeat, const QString& recovery_phrase) {
+    if (fresh.size() < kMinimumLength) {
+        return Check::TooShort;
+    }
+    if (fresh != repeat) {
+        return Check::Mismatch;
+    }
+    if (fresh == recovery_phrase) {
+        return Check::SameAsPassword;
+    }
+    return Check::Ok;
+}
+
 Check check_password_change(const QString& current, const QString& fresh, const QString& repeat,
                             const std::optional<QString>& stored_hash, const std::optional<QString>& recovery_phrase) {
     if (current.isEmpty() || fresh.isEmpty() || repeat.isEmpty()) {

@@ -26,6 +26,10 @@ enum class Check {
 bool accepts_current(const QString& current, const std::optional<QString>& stored_hash,
                      const std::optional<QString>& recovery_phrase);
 
+// A first password, as the setup wizard takes it: TooShort (empty too), Mismatch, or SameAsPassword when it
+// is the recovery phrase the ledger gets with it.
+Check check_new_password(const QString& fresh, const QString& repeat, const QString& recovery_phrase);
+
 // Passwords are taken as typed, never trimmed.
 Check check_password_change(const QString& current, const QString& fresh, const QString& repeat,
                             const std::optional<QString>& stored_hash, const std::optional<QString>& recovery_phrase);

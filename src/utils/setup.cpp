@@ -8,10 +8,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <stdexcept>
 
 namespace setup {
+
+QString new_recovery_phrase() {
+    static const QString kSymbols = QStringLiteral("acdefhjkmnprtuvwxy34679");
+    QRandomGenerator* random = QRandomGenerator::system();
+    QString phrase;
+    for (int group = 0; group < 4; ++group) {
+        if (group > 0) {
+            phrase += QLatin1Char('-');
+        }
+        for (int i = 0; i < 4; ++i) {
+            phrase += kSymbols.at(int(random->bounded(quint32(kSymbols.size()))));
+        }
+    }
+    return phrase;
+}
 
 namespace {
 
@@ -76,7 +92,8 @@ std::pair<bool, QString> finish(const Values& values) {
             settings::set(db, settings::kMasterPassword, hash_password(values.password), firma_id);
             settings::set(db, settings::kDarkMode, false, firma_id);
             settings::set(db, settings::kAutoBackup, true, firma_id);
-            settings::set(db, settings::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
+            settings::set(db, settings::kRecoveryPhrase,
+                          values.recovery_phrase.isEmpty() ? new_recovery_phrase() : values.recovery_phrase, firma_id);
             db.kurulum_tamamla();
         });
     } catch (const std::exception& failure) {
