@@ -93,6 +93,27 @@ if ldd "$root/usr/bin/kuvelta-veresiye" | grep -q "not found"; then
     fail "the unpacked program misses libraries: $(ldd "$root/usr/bin/kuvelta-veresiye" | grep 'not found')"
 fi
 
+# The hardening of an optimised build, on the packaged (stripped) binary.
+program="$root/usr/bin/kuvelta-veresiye"
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+if [ "$build_type" != "Debug" ]; then
+    readelf -h "$program" | grep -Eq 'Type: +DYN' || fail "not a position-independent executable"
+    readelf -d "$program" | grep -Eq 'FLAGS_1.*PIE' || fail "no PIE flag in the dynamic section"
+    readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "no RELRO segment"
+    readelf -d "$program" | grep -Eq '\(BIND_NOW\)|FLAGS.*\bNOW\b' || fail "RELRO is not full: no BIND_NOW"
+    symbols=$(readelf --dyn-syms -W "$program")
+    echo "$symbols" | grep -q '__stack_chk_fail' || fail "no stack protector (__stack_chk_fail)"
+    # As hardening-check judges it: libc calls that have a checked form, but none of them checked.
+    if ! echo "$symbols" | grep -Eq ' __[a-z0-9_]+_chk@' &&
+        echo "$symbols" | grep -Eq ' (mem(cpy|move|set)|st[rp]n?cpy|strn?cat|v?s?n?printf|v?fprintf|read|fgets|realpath|getcwd)@'; then
+        fail "no fortified libc call (__*_chk) beside unchecked ones: built without _FORTIFY_SOURCE?"
+    fi
+    if readelf -lW "$program" | grep 'GNU_STACK' | grep -q 'RWE'; then fail "executable stack"; fi
+    if command -v hardening-check >/dev/null 2>&1; then
+        hardening-check "$program" || fail "hardening-check"
+    fi
+fi
+
 if [ "$failures" -ne 0 ]; then
     exit 1
 fi

@@ -73,9 +73,9 @@ QString DatabaseManager::data_folder() {
     if (appdata.isEmpty()) {
         throw DatabaseError(kStartupPrefix + QStringLiteral("APPDATA ortam değişkeni tanımlı değil"));
     }
-    const QString folder = QDir(appdata).filePath(QStringLiteral("KuveltaVeresiye"));
+    QString folder = QDir(appdata).filePath(QStringLiteral("KuveltaVeresiye"));
 #else
-    const QString folder = QDir(QDir::homePath()).filePath(QStringLiteral(".kuveltaveresiye"));
+    QString folder = QDir(QDir::homePath()).filePath(QStringLiteral(".kuveltaveresiye"));
 #endif
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder)) {

@@ -214,12 +214,12 @@ struct Message {
 
 size_t read_message(char* buffer, size_t size, size_t count, void* user) {
     auto* message = static_cast<Message*>(user);
-    const qsizetype room = qsizetype(size * count);
-    const qsizetype left = message->bytes.size() - message->sent;
-    const qsizetype n = std::min(room, left);
-    memcpy(buffer, message->bytes.constData() + message->sent, size_t(n));
-    message->sent += n;
-    return size_t(n);
+    const size_t room = size * count;
+    const auto left = size_t(message->bytes.size() - message->sent);
+    const size_t n = std::min(room, left);
+    memcpy(buffer, message->bytes.constData() + message->sent, n);
+    message->sent += qsizetype(n);
+    return n;
 }
 
 // Keeps the server's last refusal, so a failure can be reported with the server's code and text (the
