@@ -2,6 +2,13 @@
 // frame of the login window, and to the first frame of the main window after a login typed through
 // XTEST; each beside startup_floor, launched in the same iterations in alternating order.
 //
+// BM_login_backup: the login with an automatic backup due beside the same login without one, from the
+// Return that ends the password to the main window's first frame, on the shop and the large ledger; with
+// the bytes the program read by the time the backup is written (/proc/PID/io: rchar counts every read
+// call, read_bytes what came from the disk, the ledger's pages dropped from the page cache before each
+// start), as multiples of the ledger file's size.
+//
+// BENCH_PROGRAM=PATH measures another build of the program (for figures before and after a change).
 // Needs an X server without a window manager: xvfb-run -a build/bench/bench_startup
 
 #include "database/db_manager.h"
@@ -18,9 +25,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -29,6 +39,8 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -46,8 +58,8 @@ struct BenchHome {
     QTemporaryDir dir;
     QString database;
 
-    BenchHome() {
-        const QString source = cached_ledger(kLargeLedger);
+    explicit BenchHome(LedgerSize size = kLargeLedger, bool backup_due = false) {
+        const QString source = cached_ledger(size);
         qputenv("HOME", dir.path().toUtf8());
         qputenv("APPDATA", dir.path().toUtf8());
         DatabaseManager::close();
@@ -62,15 +74,52 @@ struct BenchHome {
         db.ayar_kaydet(settings_key::kMasterPassword, hash_password(QString::fromLatin1(kPassword)), firma_id);
         db.ayar_kaydet(settings_key::kDarkMode, settings_value::kOff, firma_id);
         db.ayar_kaydet(settings_key::kRecoveryPhrase, settings_value::kDefaultRecoveryPhrase, firma_id);
-        // The everyday start: no automatic backup due (a due one copies the whole ledger first).
-        db.ayar_kaydet(settings_key::kAutoBackup, settings_value::kOff, firma_id);
+        // The everyday start: no automatic backup due (a due one copies the whole ledger first). With one
+        // due: daily, and the backups folder is emptied before each start.
+        db.ayar_kaydet(settings_key::kAutoBackup, backup_due ? settings_value::kOn : settings_value::kOff, firma_id);
+        db.ayar_kaydet(settings_key::kBackupInterval, QStringLiteral("0"), firma_id);
         db.kurulum_tamamla();
         DatabaseManager::close();
         QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
         QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+
+    QString backups() const { return QDir(QFileInfo(database).absolutePath()).filePath(QStringLiteral("backups")); }
+
+    // Before a start: no backup left from the last one, and the ledger's pages out of the page cache.
+    void prepare() const {
+        QDir folder(backups());
+        for (const QString& name : folder.entryList(QDir::Files)) {
+            folder.remove(name);
+        }
+        const int fd = ::open(QFile::encodeName(database).constData(), O_RDONLY);
+        if (fd >= 0) {
+            posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
 };
+
+// What /proc/PID/io says the process read so far.
+struct ReadBytes {
+    double rchar = 0;
+    double read_bytes = 0;
+};
+ReadBytes read_io(pid_t pid) {
+    ReadBytes result;
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            result.rchar = value;
+        } else if (key == "read_bytes:") {
+            result.read_bytes = value;
+        }
+    }
+    return result;
+}
 
 // Watches the X server as a compositor would: every top-level window gets a damage object when it is
 // created, so its first drawing is seen however fast the client is.
@@ -223,17 +272,31 @@ std::vector<std::string> child_environment(const BenchHome& home) {
     std::vector<std::string> result;
     for (char** variable = environ; *variable; ++variable) {
         const std::string entry = *variable;
-        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0) {
+        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
+            entry.rfind("HOME=", 0) != 0) {
             result.push_back(entry);
         }
     }
     result.push_back("QT_QPA_PLATFORM=xcb");
+    result.push_back("HOME=" + home.dir.path().toStdString());
     result.push_back("XDG_RUNTIME_DIR=" + home.dir.filePath(QStringLiteral("runtime")).toStdString());
     return result;
 }
 
-// Milliseconds from process start to the first frame of the window asked for.
-double launch(Screen& screen, const BenchHome& home, std::vector<std::string> command, Until until) {
+struct Launch {
+    double ms = 0;       // process start to the first frame of the window asked for
+    double enter_ms = 0; // Return of the password to the main window's first frame
+    ReadBytes io;        // read by the process by then
+};
+
+// The automatic backup is written under a .part name and renamed once whole.
+bool backup_written(const BenchHome& home) {
+    const QStringList names = QDir(home.backups()).entryList(QDir::Files);
+    return names.size() == 1 && names.first().endsWith(QStringLiteral(".db"));
+}
+
+Launch launch(Screen& screen, const BenchHome& home, std::vector<std::string> command, Until until,
+              std::chrono::milliseconds typing = {}, bool wait_for_backup = false) {
     std::vector<char*> argv;
     for (std::string& part : command) {
         argv.push_back(part.data());
@@ -253,18 +316,28 @@ double launch(Screen& screen, const BenchHome& home, std::vector<std::string> co
         throw std::runtime_error("cannot start " + command[0]);
     }
     const auto deadline = start + std::chrono::seconds(60);
-    double elapsed = 0;
+    Launch result;
     try {
         const auto [login, shown] =
             screen.first_frame([](const std::string& title) { return title == kLoginTitle; }, deadline);
-        elapsed = std::chrono::duration<double, std::milli>(shown - start).count();
+        result.ms = std::chrono::duration<double, std::milli>(shown - start).count();
         if (until == Until::MainWindow) {
+            std::this_thread::sleep_for(typing);
             screen.type(login, kPassword);
+            const Clock::time_point entered = Clock::now();
             const auto main_window = screen.first_frame(
                 [](const std::string& title) { return title.rfind(kTitlePrefix, 0) == 0 && title != kLoginTitle; },
                 deadline);
-            elapsed = std::chrono::duration<double, std::milli>(main_window.second - start).count();
+            result.ms = std::chrono::duration<double, std::milli>(main_window.second - start).count();
+            result.enter_ms = std::chrono::duration<double, std::milli>(main_window.second - entered).count();
         }
+        while (wait_for_backup && !backup_written(home)) {
+            if (Clock::now() > deadline) {
+                throw std::runtime_error("the due backup was not taken");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        result.io = read_io(pid);
     } catch (...) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
@@ -272,7 +345,12 @@ double launch(Screen& screen, const BenchHome& home, std::vector<std::string> co
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    return elapsed;
+    return result;
+}
+
+std::string program_path() {
+    const char* other = std::getenv("BENCH_PROGRAM");
+    return other && *other ? other : VERESIYE_PROGRAM;
 }
 
 void BM_startup(benchmark::State& state) {
@@ -291,7 +369,7 @@ void BM_startup(benchmark::State& state) {
         return;
     }
     const Until until = state.range(0) == 0 ? Until::Login : Until::MainWindow;
-    const std::vector<std::string> program{VERESIYE_PROGRAM};
+    const std::vector<std::string> program{program_path()};
     const std::vector<std::string> floor{STARTUP_FLOOR, home->database.toStdString(),
                                          until == Until::Login ? "login" : "main"};
     double program_total = 0;
@@ -305,11 +383,11 @@ void BM_startup(benchmark::State& state) {
             double program_ms = 0;
             double floor_ms = 0;
             if (floor_first) {
-                floor_ms = launch(*screen, *home, floor, until);
-                program_ms = launch(*screen, *home, program, until);
+                floor_ms = launch(*screen, *home, floor, until).ms;
+                program_ms = launch(*screen, *home, program, until).ms;
             } else {
-                program_ms = launch(*screen, *home, program, until);
-                floor_ms = launch(*screen, *home, floor, until);
+                program_ms = launch(*screen, *home, program, until).ms;
+                floor_ms = launch(*screen, *home, floor, until).ms;
             }
             floor_first = !floor_first;
             state.SetIterationTime(program_ms / 1000.0);
@@ -326,6 +404,88 @@ void BM_startup(benchmark::State& state) {
 }
 BENCHMARK(BM_startup)
     ->ArgName("main_window")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// An operator takes a second or more to type a password, and the start-up check runs meanwhile; both
+// logins wait as long before the password is typed.
+constexpr std::chrono::milliseconds kTyping{1000};
+
+void BM_login_backup(benchmark::State& state) {
+    static std::unique_ptr<Screen> screen;
+    const LedgerSize size = state.range(0) == 0 ? kShopLedger : kLargeLedger;
+    std::unique_ptr<BenchHome> due;
+    std::unique_ptr<BenchHome> plain;
+    try {
+        if (!screen) {
+            screen = std::make_unique<Screen>();
+        }
+        due = std::make_unique<BenchHome>(size, true);
+        plain = std::make_unique<BenchHome>(size, false);
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
+    const std::vector<std::string> program{program_path()};
+    const double file_size = double(QFileInfo(due->database).size());
+    std::vector<double> due_ms;
+    std::vector<double> plain_ms;
+    std::vector<double> rchar;
+    std::vector<double> read_bytes;
+    std::vector<double> plain_rchar;
+    try {
+        // One untimed run of each, so neither pays for loading the libraries from disk.
+        due->prepare();
+        launch(*screen, *due, program, Until::MainWindow, kTyping, true);
+        plain->prepare();
+        launch(*screen, *plain, program, Until::MainWindow);
+        bool plain_first = false;
+        for (auto _ : state) {
+            const auto run_due = [&] {
+                due->prepare();
+                const Launch run = launch(*screen, *due, program, Until::MainWindow, kTyping, true);
+                due_ms.push_back(run.enter_ms);
+                rchar.push_back(run.io.rchar / file_size);
+                read_bytes.push_back(run.io.read_bytes / file_size);
+                state.SetIterationTime(run.enter_ms / 1000.0);
+            };
+            const auto run_plain = [&] {
+                plain->prepare();
+                const Launch run = launch(*screen, *plain, program, Until::MainWindow, kTyping);
+                plain_ms.push_back(run.enter_ms);
+                plain_rchar.push_back(run.io.rchar / file_size);
+            };
+            if (plain_first) {
+                run_plain();
+                run_due();
+            } else {
+                run_due();
+                run_plain();
+            }
+            plain_first = !plain_first;
+        }
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
+    state.counters["without_ms"] = median(plain_ms);
+    state.counters["x_without"] = median(due_ms) / median(plain_ms);
+    state.counters["file_MB"] = file_size / 1e6;
+    state.counters["rchar_x_file"] = median(rchar);
+    state.counters["read_bytes_x_file"] = median(read_bytes);
+    state.counters["without_rchar_x_file"] = median(plain_rchar);
+}
+BENCHMARK(BM_login_backup)
+    ->ArgName("large")
     ->Arg(0)
     ->Arg(1)
     ->Iterations(10)

@@ -2,18 +2,15 @@
 #include "utils/maker.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QIcon>
 
 namespace {
 
-// Every size rendered into the program, so each place (title bar, task switcher) picks a sharp one.
+// The one size the program carries, named with its size so nothing is read before a window needs it.
 QIcon application_icon() {
     QIcon icon;
-    QDirIterator sizes(QStringLiteral(":/icons"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (sizes.hasNext()) {
-        icon.addFile(sizes.next() + QLatin1Char('/') + QString::fromLatin1(maker::kAppId) + QStringLiteral(".png"));
-    }
+    icon.addFile(QStringLiteral(":/icons/64/") + QString::fromLatin1(maker::kAppId) + QStringLiteral(".png"),
+                 QSize(64, 64));
     return icon;
 }
 

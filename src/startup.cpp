@@ -16,7 +16,12 @@
 #include <QFutureWatcher>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPromise>
 #include <QTranslator>
+
+#include <optional>
+#include <thread>
+#include <variant>
 
 namespace {
 
@@ -88,6 +93,56 @@ private:
     bool reported_ = false;
 };
 
+// The due automatic backup, copied on a thread of its own once the check's verdict is known, so the main
+// window does not wait for it. A failure is said once, when it is known, or at the end at the latest;
+// damage is the DamageWatch's to report.
+class BackupJob final {
+public:
+    explicit BackupJob(auto_backup::Plan planned, QFuture<QString> verdict) {
+        promise_.start();
+        QObject::connect(&watcher_, &QFutureWatcher<auto_backup::Result>::finished, &watcher_, [this] { report(); });
+        watcher_.setFuture(promise_.future());
+        thread_ = std::thread([this, planned = std::move(planned), verdict = std::move(verdict)] {
+            promise_.addResult(auto_backup::take(planned, verdict));
+            promise_.finish();
+        });
+    }
+    ~BackupJob() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    BackupJob(const BackupJob&) = delete;
+    BackupJob& operator=(const BackupJob&) = delete;
+
+    // Waits for the copy (the program does not end in the middle of one) and says what is still unsaid.
+    void finish() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        report();
+    }
+
+private:
+    void report() {
+        if (reported_) {
+            return;
+        }
+        reported_ = true;
+        const auto_backup::Result backup = promise_.future().result();
+        if (backup.status == auto_backup::Result::Status::Failed && !backup.damaged) {
+            // A backup that could not be taken is said once; the program goes on either way.
+            prompts::warning(nullptr, QStringLiteral("Hata"),
+                             QStringLiteral("Otomatik yedek alınamadı:\n") + backup.message);
+        }
+    }
+
+    QPromise<auto_backup::Result> promise_;
+    QFutureWatcher<auto_backup::Result> watcher_;
+    std::thread thread_;
+    bool reported_ = false;
+};
+
 int run_startup() {
     install_qt_translation();
     install_accessible_names();
@@ -127,15 +182,16 @@ int run_startup() {
             return damage.settle() ? 1 : 0;
         }
 
-        // A due backup waits for the check's verdict; a damaged ledger is not copied but reported.
-        const auto_backup::Result backup = auto_backup::run(db, DatabaseManager::_get_db_path());
-        if (backup.status == auto_backup::Result::Status::Failed) {
-            if (damage.damaged() || (backup.damaged && damage.settle())) {
-                return 1;
-            }
-            // A backup that could not be taken is said once; the start goes on either way.
+        // Settings and folder read here; the copy itself goes beside the main window.
+        std::optional<BackupJob> backup;
+        std::variant<auto_backup::Plan, auto_backup::Result> planned =
+            auto_backup::plan(db, DatabaseManager::_get_db_path(), QDateTime::currentDateTime());
+        if (auto_backup::Plan* due = std::get_if<auto_backup::Plan>(&planned)) {
+            backup.emplace(std::move(*due), db.startup_check());
+        } else if (std::get<auto_backup::Result>(planned).status == auto_backup::Result::Status::Failed) {
             prompts::warning(nullptr, QStringLiteral("Hata"),
-                             QStringLiteral("Otomatik yedek alınamadı:\n") + backup.message);
+                             QStringLiteral("Otomatik yedek alınamadı:\n") +
+                                 std::get<auto_backup::Result>(planned).message);
         }
 
         MainWindow window;
@@ -143,6 +199,9 @@ int run_startup() {
         const int code = QApplication::exec();
         if (damage.damaged() || damage.settle()) {
             return 1;
+        }
+        if (backup) {
+            backup->finish();
         }
         return code;
     } catch (const AlreadyRunningError& running) {

@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -535,6 +537,51 @@ private slots:
         DatabaseManager::close();
         QCOMPARE(unvanlar(), (QStringList{QStringLiteral("Eski"), QStringLiteral("Sonra")}));
         QCOMPARE(DatabaseManager::instance().cari_getir(sonra)->value(QStringLiteral("bakiye")).toDouble(), -5.0);
+    }
+
+    // A backup's logo path that names something on this machine no logo can be read from (a FIFO would hang
+    // every start) is forgotten by the restore; a picture, or a path to nothing, stays as it was.
+    void restore_forgets_unreadable_logos_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("picture") << QStringLiteral("picture") << true;
+        QTest::newRow("missing file") << QStringLiteral("missing") << true;
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << false;
+        QTest::newRow("folder") << QStringLiteral("folder") << false;
+        QTest::newRow("device") << QStringLiteral("device") << false;
+    }
+    void restore_forgets_unreadable_logos() {
+        QFETCH(QString, kind);
+        QFETCH(bool, kept);
+        TempHome home;
+        const qint64 firma = seed_ledger({QStringLiteral("Eski")});
+        QString logo = QDir(home.path()).filePath(QStringLiteral("logo"));
+        if (kind == QStringLiteral("picture")) {
+            QImage image(30, 10, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(logo, "PNG"));
+        } else if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(logo).constData(), 0600), 0);
+        } else if (kind == QStringLiteral("folder")) {
+            logo = home.path();
+        } else if (kind == QStringLiteral("device")) {
+            logo = QStringLiteral("/dev/zero");
+        }
+        auto& db = DatabaseManager::instance();
+        db.firma_guncelle(firma, {{QStringLiteral("logo_yolu"), logo}});
+        BackupManager manager(home.db_path());
+        const auto [backed_up, backup] = manager.yedek_al();
+        QVERIFY(backed_up);
+
+        const auto [ok, message] = manager.geri_yukle(backup);
+        QVERIFY2(ok, qPrintable(message));
+        const QVariant after = db.firma_getir(firma)->value(QStringLiteral("logo_yolu"));
+        QCOMPARE(after.isNull(), !kept);
+        if (kept) {
+            QCOMPARE(after.toString(), logo);
+        }
+        // The backup itself is left as it was.
+        QCOMPARE(scalar(backup, "SELECT logo_yolu FROM firmalar"), logo);
     }
 
     void restore_of_an_earlier_version_backup() {

@@ -8,6 +8,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -61,6 +62,17 @@ public:
     }
 };
 
+// WCAG relative luminance and contrast ratio.
+double luminance(const QColor& colour) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QColor fill_colour(QWidget& widget) {
     const QImage image = widget.grab().toImage();
     return image.pixelColor(6, image.height() / 2);
@@ -82,7 +94,7 @@ private slots:
     void looks_share_their_structure() {
         const QList<Rule> light = parse(QString::fromUtf8(LIGHT_THEME));
         QList<Rule> dark = parse(QString::fromUtf8(DARK_THEME));
-        QCOMPARE(light.size(), 51);
+        QCOMPARE(light.size(), 52);
         QStringList light_selectors;
         for (const Rule& rule : light) {
             light_selectors.append(rule.selector);
@@ -111,6 +123,49 @@ private slots:
                          qPrintable(rule.selector + u' ' + it.key()));
             }
         }
+    }
+
+    // The tab just clicked stays readable while the pointer is still on it: its text against its fill,
+    // both as drawn, at least 4.5:1 in both looks.
+    void selected_tab_readable_under_the_pointer_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void selected_tab_readable_under_the_pointer() {
+        QFETCH(bool, dark);
+        apply_theme(dark);
+        QTabBar bar;
+        bar.addTab(QStringLiteral("Genel Bakış"));
+        bar.addTab(QStringLiteral("Aylık Trendler"));
+        bar.setCurrentIndex(0);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        const QRect tab = bar.tabRect(0);
+        QTest::mouseMove(&bar, tab.center());
+        QTRY_VERIFY(bar.testAttribute(Qt::WA_UnderMouse));
+        QTest::qWait(50);
+        const QImage image = bar.grab().toImage();
+        // The fill is the commonest colour inside the tab; the text, the colour farthest from it.
+        QMap<QRgb, int> counts;
+        const QRect inner = tab.adjusted(6, 6, -6, -6);
+        for (int y = inner.top(); y <= inner.bottom(); ++y) {
+            for (int x = inner.left(); x <= inner.right(); ++x) {
+                ++counts[image.pixel(x, y)];
+            }
+        }
+        QRgb fill = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > counts.value(fill)) {
+                fill = it.key();
+            }
+        }
+        double best = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            best = std::max(best, contrast(QColor(fill), QColor(it.key())));
+        }
+        apply_theme(false);
+        QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("text on %1: %2:1").arg(QColor(fill).name()).arg(best)));
     }
 
     // Fields that live through a change of look follow it, and fields made later take the look in force.

@@ -2,6 +2,7 @@
 #include "ui/ayarlar_dialog.h"
 
 #include "utils/backup_manager.h"
+#include "utils/files.h"
 #include "utils/security.h"
 #include "utils/settings.h"
 
@@ -408,7 +409,7 @@ void AyarlarDialog::read_smtp_password() {
 }
 
 void AyarlarDialog::show_logo_file(const QString& path) {
-    const QPixmap image(path);
+    const QPixmap image = QPixmap::fromImage(files::read_logo(path));
     // An image that does not load leaves the preview empty.
     logo_preview->setPixmap(image.isNull() ? image
                                            : image.scaled(140, 140, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -4,7 +4,6 @@
 
 #include <QBrush>
 
-#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -13,7 +12,7 @@ const QByteArrayView kNoDate("-");
 
 } // namespace
 
-CariTableModel::CariTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+CariTableModel::CariTableModel(QObject* parent) : SortedRowsModel(parent) {}
 
 void CariTableModel::set_rows(RowSet rows) {
     beginResetModel();
@@ -23,7 +22,7 @@ void CariTableModel::set_rows(RowSet rows) {
     unvan_ = rows_.column_index(u"unvan");
     bakiye_ = rows_.column_index(u"bakiye");
     son_islem_ = rows_.column_index(u"son_islem");
-    order_rows();
+    order_ = ordered_rows();
     endResetModel();
 }
 
@@ -122,36 +121,29 @@ Qt::ItemFlags CariTableModel::flags(const QModelIndex& index) const {
 
 // From the store's order, as a fresh fill would be, so ties come out the same either way. Rows that
 // already stand in the asked order (the title order the store returns) are not sorted again.
-void CariTableModel::order_rows() {
-    order_.resize(size_t(rows_.size()));
-    std::iota(order_.begin(), order_.end(), qsizetype(0));
+std::vector<qsizetype> CariTableModel::ordered_rows() const {
+    std::vector<qsizetype> order(size_t(rows_.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
     if (sort_column_ < 0 || sort_column_ >= ColumnCount) {
-        return;
+        return order;
     }
     // Keys read once per row, not at every comparison.
-    const auto sort_by = [this](const auto& keys, auto less) {
-        const auto before = [&](qsizetype a, qsizetype b) {
-            return sort_order_ == Qt::AscendingOrder ? less(keys[size_t(a)], keys[size_t(b)])
-                                                     : less(keys[size_t(b)], keys[size_t(a)]);
-        };
-        if (!std::is_sorted(order_.begin(), order_.end(), before)) {
-            std::stable_sort(order_.begin(), order_.end(), before);
-        }
-    };
     const qsizetype count = rows_.size();
     if (sort_column_ == BakiyeColumn) {
         std::vector<double> keys(static_cast<size_t>(count));
         for (qsizetype row = 0; row < count; ++row) {
             keys[size_t(row)] = bakiye(row);
         }
-        sort_by(keys, std::less<double>());
-        return;
+        sort_rows(order, sort_order_, [&](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; });
+        return order;
     }
     std::vector<QByteArrayView> keys(static_cast<size_t>(count));
     for (qsizetype row = 0; row < count; ++row) {
         keys[size_t(row)] = shown_bytes(row, sort_column_);
     }
-    sort_by(keys, [](QByteArrayView a, QByteArrayView b) { return RowSet::compare_utf8(a, b) < 0; });
+    sort_rows(order, sort_order_,
+              [&](qsizetype a, qsizetype b) { return RowSet::compare_utf8(keys[size_t(a)], keys[size_t(b)]) < 0; });
+    return order;
 }
 
 void CariTableModel::sort(int column, Qt::SortOrder order) {
@@ -161,31 +153,9 @@ void CariTableModel::sort(int column, Qt::SortOrder order) {
     if (column == sort_column_ && order == sort_order_) {
         return; // already in this order
     }
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    std::vector<qsizetype> sources;
-    sources.reserve(size_t(before.size()));
-    for (const QModelIndex& index : before) {
-        sources.push_back(order_[size_t(index.row())]);
-    }
-
     sort_column_ = column;
     sort_order_ = order;
-    order_rows();
-
-    if (!before.isEmpty()) {
-        std::vector<int> shown_at(order_.size());
-        for (size_t i = 0; i < order_.size(); ++i) {
-            shown_at[size_t(order_[i])] = int(i);
-        }
-        QModelIndexList after;
-        after.reserve(before.size());
-        for (qsizetype i = 0; i < before.size(); ++i) {
-            after.append(index(shown_at[size_t(sources[size_t(i)])], before[i].column()));
-        }
-        changePersistentIndexList(before, after);
-    }
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    show_in(ordered_rows());
 }
 
 QList<int> CariTableModel::widest_rows(int column, int limit) const {

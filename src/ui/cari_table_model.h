@@ -2,8 +2,8 @@
 
 #include "database/row_set.h"
 #include "ui/fitted_table_view.h"
+#include "ui/sorted_rows_model.h"
 
-#include <QAbstractTableModel>
 #include <QByteArrayView>
 #include <QString>
 #include <QVariant>
@@ -14,7 +14,7 @@
 // of ten thousand accounts stays a single reset. The rows are the store's result itself, read per shown
 // cell; the model keeps the order last asked of sort(), so a reload arrives already ordered and turning
 // the view's sorting back on after it moves nothing.
-class CariTableModel final : public QAbstractTableModel, public WidestRowsSource {
+class CariTableModel final : public SortedRowsModel, public WidestRowsSource {
     Q_OBJECT
 
 public:
@@ -37,11 +37,11 @@ public:
     QList<int> widest_rows(int column, int limit) const override;
 
 private:
-    qsizetype source(int shown) const { return order_[size_t(shown)]; }
     double bakiye(qsizetype row) const;
     // The shown text of a text column as stored bytes ("-" for an account without transactions).
     QByteArrayView shown_bytes(qsizetype row, int column) const;
-    void order_rows();
+    // The rows in the order last asked of sort(), from the store's order.
+    std::vector<qsizetype> ordered_rows() const;
 
     RowSet rows_; // as the store returned them (by title)
     int id_ = -1; // positions of the columns read in rows_
@@ -49,7 +49,6 @@ private:
     int unvan_ = -1;
     int bakiye_ = -1;
     int son_islem_ = -1;
-    std::vector<qsizetype> order_; // shown row -> row of rows_
-    int sort_column_ = -1;         // none asked yet: the store's order
+    int sort_column_ = -1; // none asked yet: the store's order
     Qt::SortOrder sort_order_ = Qt::AscendingOrder;
 };

@@ -4,10 +4,9 @@
 
 #include <QBrush>
 
-#include <algorithm>
 #include <numeric>
 
-HareketTableModel::HareketTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+HareketTableModel::HareketTableModel(QObject* parent) : SortedRowsModel(parent) {}
 
 void HareketTableModel::set_rows(RowSet hareketler) {
     beginResetModel();
@@ -132,34 +131,10 @@ void HareketTableModel::sort(int column, Qt::SortOrder order) {
             return keys[std::size_t(a)] < keys[std::size_t(b)];
         }
     };
-    const auto before = [&](qsizetype a, qsizetype b) { return order == Qt::AscendingOrder ? less(a, b) : less(b, a); };
-    // A fresh load is already newest first; skip the work when nothing would move.
-    if (std::is_sorted(order_.begin(), order_.end(), before)) {
-        return;
-    }
-
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // From the shown order, so rows that compare equal keep it (a fresh load is newest first).
     std::vector<qsizetype> sorted = order_;
-    std::stable_sort(sorted.begin(), sorted.end(), before);
-    // Where each record was shown before, so persistent indexes (selection, current row) follow it.
-    std::vector<int> old_row(std::size_t(rows_.size()));
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        old_row[std::size_t(order_[i])] = int(i);
-    }
-    std::vector<int> new_row(order_.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        new_row[std::size_t(old_row[std::size_t(sorted[i])])] = int(i);
-    }
-    order_ = std::move(sorted);
-
-    const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& index : from) {
-        to.append(index.isValid() ? createIndex(new_row[std::size_t(index.row())], index.column()) : QModelIndex());
-    }
-    changePersistentIndexList(from, to);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    sort_rows(sorted, order, less);
+    show_in(std::move(sorted));
 }
 
 QList<int> HareketTableModel::widest_rows(int column, int limit) const {

@@ -2,15 +2,15 @@
 
 #include "database/row_set.h"
 #include "ui/fitted_table_view.h"
+#include "ui/sorted_rows_model.h"
 
-#include <QAbstractTableModel>
 #include <QString>
 
 #include <vector>
 
 // An account's current-period transactions for the detail window's table. Read-only; sorts itself
 // stably, so rows that compare equal keep their loaded order (newest entry first within a date).
-class HareketTableModel final : public QAbstractTableModel, public WidestRowsSource {
+class HareketTableModel final : public SortedRowsModel, public WidestRowsSource {
     Q_OBJECT
 
 public:
@@ -33,7 +33,6 @@ public:
     QList<int> widest_rows(int column, int limit) const override;
 
 private:
-    qsizetype source(int shown) const { return order_[std::size_t(shown)]; }
     QString text(qsizetype row, int column) const;
     QString kind(qsizetype row) const;
     double tutar(qsizetype row) const;
@@ -45,6 +44,4 @@ private:
     int tutar_ = -1;
     int aciklama_ = -1;
     int id_ = -1;
-    // Shown row -> row of rows_; sorting permutes only this.
-    std::vector<qsizetype> order_;
 };

@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "ui/prompts.h"
+#include "utils/files.h"
 #include "utils/password_rules.h"
 #include "utils/setup.h"
 
@@ -348,7 +349,7 @@ void SetupWizard::choose_logo() {
     if (!path) {
         return;
     }
-    const QPixmap logo(*path);
+    const QPixmap logo = QPixmap::fromImage(files::read_logo(*path));
     if (logo.isNull()) {
         prompts::warning(this, QStringLiteral("Hata"),
                          QStringLiteral("Logo yüklenirken hata: ") +

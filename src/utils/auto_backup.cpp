@@ -55,7 +55,7 @@ bool is_due(const std::optional<QDateTime>& newest, int days, const QDateTime& n
     return elapsed < 0 || elapsed >= qint64(days) * 24 * 60 * 60;
 }
 
-Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now) {
+std::variant<Plan, Result> plan(DatabaseManager& db, const QString& db_path, const QDateTime& now) {
     Result result;
     int days = 7;
     try {
@@ -69,12 +69,11 @@ Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now) {
         return result;
     }
 
-    BackupManager manager(db_path);
-    const QDir folder(manager.backup_dir());
+    Plan planned{db_path, now, {}};
+    const QDir folder(BackupManager(db_path).backup_dir());
     // Every backup counts for the interval, the ones taken by hand too. A stamp in the future (a clock set
     // wrong once, a file from another machine) says nothing about when the last backup was taken.
     std::optional<QDateTime> newest;
-    QList<std::pair<QDateTime, QString>> automatic;
     for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
         const std::optional<QDateTime> stamp = stamp_of(info.fileName());
         if (!stamp) {
@@ -84,25 +83,31 @@ Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now) {
             newest = stamp;
         }
         if (is_automatic(info.fileName())) {
-            automatic.append({*stamp, info.filePath()});
+            planned.automatic.append({*stamp, info.filePath()});
         }
     }
     if (!is_due(newest, days, now)) {
         result.status = Result::Status::NotDue;
         return result;
     }
+    return planned;
+}
 
+Result take(const Plan& planned, const QFuture<QString>& verdict) {
+    Result result;
     // The start-up check has read the whole file already: its verdict stands for this copy.
-    const QString damage = db.startup_verdict();
+    QFuture<QString> check = verdict;
+    check.waitForFinished();
+    const QString damage = check.result();
     if (!damage.isEmpty()) {
         result.status = Result::Status::Failed;
         result.damaged = true;
         result.message = damage;
         return result;
     }
-    const QString name = QStringLiteral("kuvelta_backup_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+    const QString name = QStringLiteral("kuvelta_backup_") + planned.now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                          kAutomaticSuffix + QStringLiteral(".db");
-    const auto [taken, text] = manager.copy_sound_ledger(name);
+    const auto [taken, text] = BackupManager(planned.db_path).copy_sound_ledger(name);
     if (!taken) {
         result.status = Result::Status::Failed;
         result.message = text;
@@ -110,11 +115,13 @@ Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now) {
     }
     result.status = Result::Status::Taken;
     result.path = text;
+    QList<std::pair<QDateTime, QString>> automatic = planned.automatic;
     automatic.removeIf([&](const auto& entry) { return QFileInfo(entry.second).fileName() == name; });
 
     // The one just taken stays whatever the others' names say; of the rest the newest by the stamp in the
     // name (a backup's file time is the ledger's last change, not the backup's moment), and a stamp in the
     // future counts as older than any past one.
+    const QDateTime now = planned.now;
     const auto newer = [&now](const std::pair<QDateTime, QString>& a, const std::pair<QDateTime, QString>& b) {
         const bool a_past = a.first <= now;
         const bool b_past = b.first <= now;
@@ -127,6 +134,14 @@ Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now) {
         }
     }
     return result;
+}
+
+Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now) {
+    std::variant<Plan, Result> planned = plan(db, db_path, now);
+    if (const Result* settled = std::get_if<Result>(&planned)) {
+        return *settled;
+    }
+    return take(std::get<Plan>(planned), db.startup_check());
 }
 
 } // namespace auto_backup

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFuture>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <variant>
 
 class DatabaseManager;
 
@@ -33,9 +37,24 @@ struct Result {
     bool damaged = false; // failed because the start-up check found the ledger damaged
 };
 
-// Reads auto_backup and backup_interval; when a backup is due, waits for the start-up check's verdict and
-// copies the sound ledger (without checking it again), then deletes all but the kKeptBackups newest
-// automatic backups, the new one always kept. Never throws.
+// A due backup, as planned on the GUI thread: what take() needs, without the data layer.
+struct Plan {
+    QString db_path;
+    QDateTime now;
+    QList<std::pair<QDateTime, QString>> automatic; // the automatic backups there were, by stamp
+};
+
+// Reads auto_backup and backup_interval and looks over the backups folder: a Plan when a backup is due,
+// otherwise the Result (Off, NotDue, or Failed when the settings cannot be read). Uses the data layer, so
+// on its thread only.
+std::variant<Plan, Result> plan(DatabaseManager& db, const QString& db_path, const QDateTime& now);
+
+// Waits for the start-up check's verdict and copies the sound ledger (without checking it again), then
+// deletes all but the kKeptBackups newest automatic backups, the new one always kept. Touches files only,
+// so it may run on a thread of its own. Never throws.
+Result take(const Plan& planned, const QFuture<QString>& verdict);
+
+// plan() and take() in one, on the calling thread.
 Result run(DatabaseManager& db, const QString& db_path, const QDateTime& now = QDateTime::currentDateTime());
 
 } // namespace auto_backup

@@ -97,6 +97,27 @@ QString open_read_only(sqlite::Connection& connection, const QString& path) {
     return {};
 }
 
+// A logo path in a backup may name anything on this machine (a FIFO, a device, a huge file): whatever is there
+// and cannot be read as a logo is forgotten in the prepared copy, so no start reads it. A path to nothing
+// stays: it only shows the placeholder.
+void forget_unreadable_logos(const QString& prepared) {
+    sqlite::Connection connection;
+    connection.open(prepared, sqlite::Connection::Mode::ReadWrite);
+    connection.set_busy_timeout(sqlite::kBusyTimeoutMs);
+    sqlite::Statement logos(connection, QStringLiteral("SELECT id, logo_yolu FROM firmalar "
+                                                       "WHERE logo_yolu IS NOT NULL AND logo_yolu <> ''"));
+    logos.bind({});
+    sqlite::Statement forget(connection, QStringLiteral("UPDATE firmalar SET logo_yolu = NULL WHERE id = ?"));
+    for (const RowMap& row : logos.fetch_all()) {
+        const QString path = row.value(QStringLiteral("logo_yolu")).toString();
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && files::read_logo(path).isNull()) {
+            forget.bind({row.value(QStringLiteral("id"))});
+            forget.fetch_all();
+        }
+    }
+}
+
 // Why the ledger must not be copied as a backup, or empty when it is sound.
 QString check_sound(const QString& path) {
     sqlite::Connection connection;
@@ -158,7 +179,15 @@ std::pair<bool, QString> BackupManager::write_backup(const QString& file_name, b
             if (QFileInfo::exists(part.path) && !QFile::remove(part.path)) {
                 throw std::runtime_error(QStringLiteral("Hedef dosya silinemedi: %1").arg(part.path).toStdString());
             }
-            sqlite_copy(db_path_, part.path, sqlite::Connection::Mode::ReadWriteCreate);
+            sqlite::Connection from;
+            from.open(db_path_, sqlite::Connection::Mode::ReadOnly);
+            from.set_busy_timeout(sqlite::kBusyTimeoutMs);
+            sqlite::Connection to;
+            to.open(part.path, sqlite::Connection::Mode::ReadWriteCreate);
+            // A new file under a name no one reads until the rename: a killed copy is removed at the next
+            // start, so it needs no journal and no waits for the disk, as a plain file copy has none.
+            to.execute(QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"));
+            to.copy_from(from);
             throw_on_failure(files::copy_times_and_mode(db_path_, part.path, kOwnerOnly));
         } else {
             copy_file(db_path_, part.path);
@@ -199,6 +228,7 @@ std::pair<bool, QString> BackupManager::geri_yukle(const QString& backup_path) {
         RemoveOnExit rebuilt{data_dir.filePath(kRestorePrefix + stamp + QStringLiteral("_yeni") + kBackupSuffix)};
         copy_file(backup_path, copied.path);
         DatabaseManager::prepare_restored_copy(copied.path, rebuilt.path);
+        forget_unreadable_logos(rebuilt.path);
 
         RemoveOnExit safety{data_dir.filePath(kSafetyPrefix + stamp + kBackupSuffix)};
         copy_file(db_path_, safety.path);

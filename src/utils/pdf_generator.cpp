@@ -1,5 +1,6 @@
 #include "utils/pdf_generator.h"
 
+#include "utils/files.h"
 #include "utils/format.h"
 #include "utils/maker.h"
 #include "utils/statement.h"
@@ -9,7 +10,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QImageReader>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -201,9 +201,7 @@ public:
     }
 
     void logo(const QString& path) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        QImage image = reader.read();
+        QImage image = files::read_logo(path);
         if (image.isNull()) {
             return;
         }
