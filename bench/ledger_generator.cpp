@@ -20,7 +20,7 @@
 namespace {
 
 // Bump when the generated content changes, so stale cached files are not reused.
-constexpr int kGeneratorVersion = 3;
+constexpr int kGeneratorVersion = 5;
 
 void check(sqlite3* db, int rc, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -221,6 +221,7 @@ void generate_ledger(const QString& db_path, LedgerSize size, unsigned seed) {
             exec(db, drop);
         }
         exec(db, "DROP TABLE cari_toplamlari");
+        exec(db, "DROP TABLE gunluk_toplamlar");
         exec(db, "COMMIT");
         write_rows(db, size, seed);
     } catch (...) {

@@ -13,6 +13,9 @@ struct LedgerSize {
 };
 
 inline constexpr LedgerSize kLargeLedger{10'000, 1'000'000, 3};
+// The same accounts with a hundredth and five times the transactions, to show what grows with the ledger.
+inline constexpr LedgerSize kSmallLedger{10'000, 10'000, 3};
+inline constexpr LedgerSize kHugeLedger{10'000, 5'000'000, 3};
 inline constexpr LedgerSize kShopLedger{500, 20'000, 3};
 
 // Creates (or replaces) the database at db_path. Closes the shared DatabaseManager before and after.

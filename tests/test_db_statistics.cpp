@@ -1,9 +1,14 @@
 // The five statistics over the company's current-period transactions, with dates around the database's
 // own (UTC) clock.
 #include "database/db_manager.h"
+#include "support/raw_sql.h"
 #include "support/temp_home.h"
+#include "utils/backup_manager.h"
 
 #include <QtTest>
+
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -23,6 +28,73 @@ QDate cut_off(const QDate& today) {
 QString month(const QDate& date) {
     return date.toString(QStringLiteral("yyyy-MM"));
 }
+
+// The three month figures straight from the transactions, as the rules define them.
+const char* const kPlainMonthly =
+    "SELECT strftime('%Y-%m', h.tarih) AS ay, "
+    "COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0.0) AS borc, "
+    "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0.0) AS alacak "
+    "FROM hareketler h JOIN cariler c ON c.id = h.cari_id "
+    "WHERE c.firma_id = ? AND h.tarih >= date('now', '-12 months') GROUP BY ay ORDER BY ay";
+const char* const kPlainVolumes =
+    "SELECT strftime('%Y-%m', h.tarih) AS ay, SUM(h.tutar) AS hacim "
+    "FROM hareketler h JOIN cariler c ON c.id = h.cari_id WHERE c.firma_id = ? GROUP BY ay";
+const char* const kPlainThisMonth =
+    "SELECT COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0.0) AS borc, "
+    "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0.0) AS alacak "
+    "FROM hareketler h JOIN cariler c ON c.id = h.cari_id "
+    "WHERE c.firma_id = ? AND strftime('%Y-%m', h.tarih) = strftime('%Y-%m', 'now')";
+
+// Equal to within a millionth of a lira, and exactly zero where the plain figure is exactly zero.
+bool same_amount(const QVariant& kept, const QVariant& plain) {
+    if (plain.toDouble() == 0.0) {
+        return kept.toDouble() == 0.0;
+    }
+    return std::abs(kept.toDouble() - plain.toDouble()) <= 1e-6;
+}
+
+QString both(const QVariant& kept, const QVariant& plain) {
+    return QStringLiteral("kept %1, plain %2").arg(kept.toDouble(), 0, 'g', 17).arg(plain.toDouble(), 0, 'g', 17);
+}
+
+// The dates a ledger's rows take: around the cut-off and the month's ends (from the database's own
+// clock), leap days, the future, and texts that are not plain dates.
+QStringList edge_dates(DatabaseManager& db) {
+    const auto sql_date = [&](const char* expression) {
+        return db.execute_query(QStringLiteral("SELECT %1 AS d").arg(QString::fromLatin1(expression)))
+            .first()
+            .value(QStringLiteral("d"))
+            .toString();
+    };
+    const QString today = sql_date("date('now')");
+    const QString cut = sql_date("date('now', '-12 months')");
+    return {today,
+            cut,
+            sql_date("date('now', '-12 months', '-1 day')"),
+            sql_date("date('now', '-12 months', '+1 day')"),
+            sql_date("date('now', '-12 months', 'start of month')"),
+            sql_date("date('now', '-12 months', 'start of month', '+1 month', '-1 day')"),
+            sql_date("date('now', 'start of month')"),
+            sql_date("date('now', 'start of month', '-1 day')"),
+            sql_date("date('now', 'start of month', '+1 month', '-1 day')"),
+            sql_date("date('now', 'start of month', '+1 month')"),
+            sql_date("date('now', '-13 months')"),
+            sql_date("date('now', '+1 year')"),
+            QStringLiteral("2024-02-29"),
+            QStringLiteral("2023-03-01"),
+            QStringLiteral("2024-12-31"),
+            today + QStringLiteral(" 10:00"),
+            cut + QStringLiteral("T00:00"),
+            sql_date("date('now', '-12 months', '-1 day')") + QStringLiteral(" 23:59"),
+            QStringLiteral(" ") + today,
+            sql_date("CAST(julianday('now') AS INTEGER)"),
+            sql_date("strftime('%Y-%m', 'now')") + QStringLiteral("-31"),
+            QStringLiteral("bilinmiyor")};
+}
+
+} // namespace
+
+namespace {
 
 struct Ledger {
     DatabaseManager& db = DatabaseManager::instance();
@@ -235,6 +307,145 @@ private slots:
         QCOMPARE(now.keys(), (QStringList{QStringLiteral("aylik_borc"), QStringLiteral("aylik_tahsilat")}));
         QCOMPARE(now.value(QStringLiteral("aylik_borc")).toDouble(), 1.0);
         QCOMPARE(now.value(QStringLiteral("aylik_tahsilat")).toDouble(), 6.0);
+    }
+
+    // The month figures read from the kept per-day figures against the same figures computed from the
+    // transactions, on random ledgers: inserts, edits that move a row to another day, kind, amount,
+    // account or company, deletions, accounts deleted or moved to another company, carry-overs, an older
+    // ledger without the kept figures, and a restored backup whose kept figures were tampered with.
+    void kept_month_figures_match_plain_queries_data() {
+        QTest::addColumn<unsigned>("seed");
+        QTest::newRow("seed 1") << 1u;
+        QTest::newRow("seed 2") << 2u;
+    }
+    void kept_month_figures_match_plain_queries() {
+        QFETCH(unsigned, seed);
+        TempHome home;
+        auto& db = DatabaseManager::instance();
+        std::mt19937 rng(seed);
+        const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        const QList<qint64> companies = {db.firma_ekle(QStringLiteral("Bir")), db.firma_ekle(QStringLiteral("İki"))};
+        QList<qint64> accounts;
+        const auto new_account = [&] {
+            accounts.append(DatabaseManager::instance().cari_ekle(companies[pick(2)], QString::number(accounts.size()),
+                                                                  QStringLiteral("H")));
+        };
+        for (int i = 0; i < 8; ++i) {
+            new_account();
+        }
+        const QStringList dates = edge_dates(db);
+        const QList<double> amounts = {0.1, 0.2, 0.3, 1.0 / 3.0, 12.34, 1e6 + 0.01, 0.0005, 250.0, 99.99};
+        const QStringList kinds = {QStringLiteral("BORC"), QStringLiteral("BORC"), QStringLiteral("TAHSILAT"),
+                                   QStringLiteral("ALACAK"), QStringLiteral("IADE")};
+        const auto any_row = [&]() -> std::optional<qint64> {
+            const RowList rows = DatabaseManager::instance().execute_query(
+                QStringLiteral("SELECT id FROM hareketler ORDER BY id LIMIT 1 OFFSET ?"),
+                {pick(std::max(1, int(DatabaseManager::instance()
+                                          .execute_query(QStringLiteral("SELECT COUNT(*) AS n FROM hareketler"))
+                                          .first()
+                                          .value(QStringLiteral("n"))
+                                          .toInt())))});
+            return rows.isEmpty() ? std::nullopt
+                                  : std::optional<qint64>(rows.first().value(QStringLiteral("id")).toLongLong());
+        };
+
+        const auto check = [&](const QString& when) {
+            auto& live = DatabaseManager::instance();
+            for (qint64 firma : companies) {
+                const QString what = when + QStringLiteral(", company %1").arg(firma);
+                const RowList kept = live.get_monthly_transaction_stats(firma);
+                const RowList plain = live.execute_query(QString::fromLatin1(kPlainMonthly), {firma});
+                QCOMPARE(kept.size(), plain.size());
+                for (int i = 0; i < kept.size(); ++i) {
+                    QCOMPARE(kept[i].value(QStringLiteral("ay")), plain[i].value(QStringLiteral("ay")));
+                    for (const char* key : {"borc", "alacak"}) {
+                        const QVariant k = kept[i].value(QLatin1String(key));
+                        const QVariant p = plain[i].value(QLatin1String(key));
+                        QVERIFY2(same_amount(k, p), qPrintable(what + QLatin1String(key) + both(k, p)));
+                    }
+                }
+                const RowMap now = live.get_this_month_stats(firma);
+                const RowMap plain_now = live.execute_query(QString::fromLatin1(kPlainThisMonth), {firma}).first();
+                QVERIFY2(same_amount(now.value(QStringLiteral("aylik_borc")), plain_now.value(QStringLiteral("borc"))),
+                         qPrintable(what));
+                QVERIFY2(
+                    same_amount(now.value(QStringLiteral("aylik_tahsilat")), plain_now.value(QStringLiteral("alacak"))),
+                    qPrintable(what));
+                // Equal volumes may go either way; the kept month must be one of the largest.
+                const RowMap peak = live.get_peak_month(firma);
+                const RowList volumes = live.execute_query(QString::fromLatin1(kPlainVolumes), {firma});
+                if (volumes.isEmpty()) {
+                    QCOMPARE(peak.value(QStringLiteral("ay")).toString(), QStringLiteral("-"));
+                    QCOMPARE(peak.value(QStringLiteral("toplam_hacim")).toDouble(), 0.0);
+                    continue;
+                }
+                double largest = -HUGE_VAL;
+                for (const RowMap& month : volumes) {
+                    largest = std::max(largest, month.value(QStringLiteral("hacim")).toDouble());
+                }
+                QVERIFY2(same_amount(peak.value(QStringLiteral("toplam_hacim")), largest), qPrintable(what));
+                bool among_largest = false;
+                for (const RowMap& month : volumes) {
+                    among_largest =
+                        among_largest || (month.value(QStringLiteral("ay")) == peak.value(QStringLiteral("ay")) &&
+                                          month.value(QStringLiteral("hacim")).toDouble() >= largest - 1e-6);
+                }
+                QVERIFY2(among_largest, qPrintable(what + peak.value(QStringLiteral("ay")).toString()));
+            }
+        };
+
+        for (int step = 1; step <= 600; ++step) {
+            auto& live = DatabaseManager::instance();
+            const int op = pick(100);
+            const std::optional<qint64> row = any_row();
+            if (op < 45 || !row) {
+                live.hareket_ekle(accounts[pick(int(accounts.size()))], dates[pick(int(dates.size()))],
+                                  kinds[pick(int(kinds.size()))], amounts[pick(int(amounts.size()))]);
+            } else if (op < 65) {
+                const int field = pick(3);
+                live.hareket_guncelle(
+                    *row, field == 0   ? QVariantMap{{QStringLiteral("tutar"), amounts[pick(int(amounts.size()))]}}
+                          : field == 1 ? QVariantMap{{QStringLiteral("islem_turu"), kinds[pick(int(kinds.size()))]}}
+                                       : QVariantMap{{QStringLiteral("tarih"), dates[pick(int(dates.size()))]}});
+            } else if (op < 72) {
+                // To another account, often of the other company.
+                live.execute_update(QStringLiteral("UPDATE hareketler SET cari_id = ? WHERE id = ?"),
+                                    {accounts[pick(int(accounts.size()))], *row});
+            } else if (op < 88) {
+                live.hareket_sil(*row);
+            } else if (op < 92) {
+                live.cari_sil(accounts.takeAt(pick(int(accounts.size()))));
+                new_account();
+            } else if (op < 95) {
+                live.execute_update(QStringLiteral("UPDATE cariler SET firma_id = ? WHERE id = ?"),
+                                    {companies[pick(2)], accounts[pick(int(accounts.size()))]});
+            } else if (op < 96) {
+                live.yil_devri_yap(QStringLiteral("20%1").arg(10 + step % 80));
+            } else if (op < 97) {
+                // An older ledger, without the kept figures: the next start makes them.
+                live.execute_update(QStringLiteral("DROP TABLE gunluk_toplamlar"));
+                DatabaseManager::close();
+            } else if (op < 98) {
+                // A backup whose kept figures are wrong is put back: they are made afresh. A restore takes
+                // only plain dates and the three kinds.
+                live.execute_update(QStringLiteral("DELETE FROM hareketler WHERE date(tarih) IS NOT tarih "
+                                                   "OR islem_turu NOT IN ('BORC', 'ALACAK', 'TAHSILAT')"));
+                live.execute_update(QStringLiteral("DELETE FROM hareketler_arsiv WHERE date(tarih) IS NOT tarih "
+                                                   "OR islem_turu NOT IN ('BORC', 'ALACAK', 'TAHSILAT')"));
+                BackupManager manager(home.db_path());
+                const auto [backed_up, backup] = manager.yedek_al();
+                QVERIFY2(backed_up, qPrintable(backup));
+                run_sql(backup, "UPDATE gunluk_toplamlar SET borc = borc + 7, satir = satir + 1;");
+                const auto [restored, message] = manager.geri_yukle(backup);
+                QVERIFY2(restored, qPrintable(message));
+            }
+            if (step % 50 == 0) {
+                check(QStringLiteral("step %1").arg(step));
+                if (QTest::currentTestFailed()) {
+                    return;
+                }
+            }
+        }
     }
 };
 

@@ -154,7 +154,7 @@ private:
     struct StartupCheck;
     // True when the file had to change and was checked whole on the way.
     bool apply_schema(const QString& path);
-    void rebuild_account_totals();
+    void rebuild_kept_figures();
 
     sqlite::Statement& prepare(const QString& query);
     // Runs one statement; throws the bare SQLite message (callers add their prefix).

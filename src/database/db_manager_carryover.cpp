@@ -57,7 +57,7 @@ bool DatabaseManager::yil_devri_yap(const QString& donem_yili) {
                         aciklama});
         }
         run_script(read_schema());
-        rebuild_account_totals();
+        rebuild_kept_figures();
         run_script(QStringLiteral("COMMIT"));
         --transaction_depth_;
         return true;

@@ -16,7 +16,17 @@ using namespace db_internal;
 namespace {
 
 const char* const kRebuildTotals = "DELETE FROM cari_toplamlari;"
-                                   "INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi;";
+                                   "INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi;"
+                                   "DELETE FROM gunluk_toplamlar;"
+                                   "INSERT INTO gunluk_toplamlar SELECT * FROM gunluk_toplam_hesabi;";
+
+// A kept table of this version's shape holds the column named beside it. A ledger whose kept figures
+// lack one (written before they existed, or in an older shape) gets them made afresh.
+const QList<QPair<QString, QString>> kKeptTables = {
+    {QStringLiteral("cari_toplamlari"), QStringLiteral("firma_id")},
+    {QStringLiteral("gunluk_toplamlar"), QStringLiteral("alacak_satir")},
+};
+const char* const kDropKeptTables = "DROP TABLE IF EXISTS cari_toplamlari; DROP TABLE IF EXISTS gunluk_toplamlar;";
 
 // A backup copied over the ledger by hand would bring its damage or foreign definitions along; the
 // restore in the settings checks it and rebuilds it into a clean file.
@@ -268,9 +278,12 @@ bool DatabaseManager::drop_foreign_definitions() {
 }
 
 bool DatabaseManager::apply_schema(const QString& path) {
-    const bool had_totals =
-        !run_query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'cari_toplamlari'"), {})
-             .isEmpty();
+    bool had_totals = true;
+    for (const auto& [table, column] : kKeptTables) {
+        had_totals =
+            had_totals &&
+            !run_query(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"), {table, column}).isEmpty();
+    }
     const auto schema_version = [this] {
         return run_query(QStringLiteral("PRAGMA schema_version"), {}).first().first().toLongLong();
     };
@@ -281,8 +294,12 @@ bool DatabaseManager::apply_schema(const QString& path) {
         run_script(read_schema() + archive_schema());
         // A ledger written before the totals existed gets them filled once from its transactions, in the
         // same transaction, so a failed fill leaves no empty totals table behind to be trusted next time.
+        if (!had_totals) {
+            // Kept figures of an older shape are made afresh in this version's shape.
+            run_script(QString::fromUtf8(kDropKeptTables) + read_schema());
+        }
         if (!had_totals || totals_suspect) {
-            rebuild_account_totals();
+            rebuild_kept_figures();
         }
         // A file that had to change (a new or an older ledger) is checked before the change is kept.
         bool checked = false;
@@ -301,6 +318,6 @@ bool DatabaseManager::apply_schema(const QString& path) {
     }
 }
 
-void DatabaseManager::rebuild_account_totals() {
+void DatabaseManager::rebuild_kept_figures() {
     run_script(QString::fromUtf8(kRebuildTotals));
 }

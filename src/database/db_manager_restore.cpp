@@ -333,6 +333,6 @@ void DatabaseManager::copy_records_from(const QString& backup_copy) {
             run_script(own.sql + QLatin1Char(';'));
         }
     }
-    rebuild_account_totals();
+    rebuild_kept_figures();
     run_script(QStringLiteral("COMMIT"));
 }

@@ -22,14 +22,14 @@ RowMap DatabaseManager::toplam_istatistikler(std::optional<qint64> firma_id) {
         .first();
 }
 
+// The monthly figures group the kept per-day figures (gunluk_toplamlar), whose date is the transactions'
+// own text: the month test and the cut-off compare exactly what they would on the transactions.
 RowList DatabaseManager::get_monthly_transaction_stats(std::optional<qint64> firma_id) {
     return execute_query(
-        QStringLiteral("SELECT strftime('%Y-%m', h.tarih) AS ay, "
-                       "COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0.0) AS borc, "
-                       "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0.0) "
-                       "AS alacak "
-                       "FROM hareketler h JOIN cariler c ON c.id = h.cari_id "
-                       "WHERE c.firma_id = ? AND h.tarih >= date('now', '-12 months') "
+        QStringLiteral("SELECT strftime('%Y-%m', tarih) AS ay, "
+                       "SUM(borc) AS borc, "
+                       "SUM(alacak) AS alacak "
+                       "FROM gunluk_toplamlar WHERE firma_id = ? AND tarih >= date('now', '-12 months') "
                        "GROUP BY ay ORDER BY ay"),
         {optional_id(firma_id)});
 }
@@ -43,26 +43,21 @@ RowList DatabaseManager::get_top_debtors(std::optional<qint64> firma_id, int lim
 }
 
 RowMap DatabaseManager::get_peak_month(std::optional<qint64> firma_id) {
-    return first_or(
-        execute_query(QStringLiteral("SELECT strftime('%Y-%m', h.tarih) AS ay, SUM(h.tutar) AS toplam_hacim "
-                                     "FROM hareketler h JOIN cariler c ON c.id = h.cari_id "
-                                     "WHERE c.firma_id = ? GROUP BY ay "
-                                     "ORDER BY toplam_hacim DESC LIMIT 1"),
-                      {optional_id(firma_id)}),
-        RowMap{{QStringLiteral("ay"), QStringLiteral("-")}, {QStringLiteral("toplam_hacim"), 0.0}});
+    return first_or(execute_query(QStringLiteral("SELECT strftime('%Y-%m', tarih) AS ay, "
+                                                 "SUM(hacim) AS toplam_hacim "
+                                                 "FROM gunluk_toplamlar WHERE firma_id = ? GROUP BY ay "
+                                                 "ORDER BY toplam_hacim DESC LIMIT 1"),
+                                  {optional_id(firma_id)}),
+                    RowMap{{QStringLiteral("ay"), QStringLiteral("-")}, {QStringLiteral("toplam_hacim"), 0.0}});
 }
 
 RowMap DatabaseManager::get_this_month_stats(std::optional<qint64> firma_id) {
-    // The range lets the date index serve; the month test keeps the exact rule for odd date texts.
-    return execute_query(
-               QStringLiteral(
-                   "SELECT COALESCE(SUM(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END), 0.0) AS aylik_borc, "
-                   "COALESCE(SUM(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END), 0.0) "
-                   "AS aylik_tahsilat "
-                   "FROM hareketler h JOIN cariler c ON c.id = h.cari_id "
-                   "WHERE c.firma_id = ? AND h.tarih >= date('now', 'start of month') "
-                   "AND h.tarih < date('now', 'start of month', '+1 month') "
-                   "AND strftime('%Y-%m', h.tarih) = strftime('%Y-%m', 'now')"),
-               {optional_id(firma_id)})
+    // The month test alone: a date text such as "2025-03-05 10:00" or a day number is in the month its
+    // date formatting gives, whatever its text compares with.
+    return execute_query(QStringLiteral("SELECT COALESCE(SUM(borc), 0.0) AS aylik_borc, "
+                                        "COALESCE(SUM(alacak), 0.0) "
+                                        "AS aylik_tahsilat FROM gunluk_toplamlar "
+                                        "WHERE firma_id = ? AND strftime('%Y-%m', tarih) = strftime('%Y-%m', 'now')"),
+                         {optional_id(firma_id)})
         .first();
 }

@@ -62,6 +62,23 @@ CREATE TABLE IF NOT EXISTS cari_toplamlari (
     firma_id INTEGER
 );
 
+-- Each company's figures per stored date text: the statistics group a few rows per day instead of every
+-- transaction, and every date test they make (the month of the date, a date range) sees the same text
+-- the transactions hold. Rows whose account is missing count for no company (nor rows without a date,
+-- which only a file made elsewhere can hold). The sums are running sums, kept by adding and taking away
+-- each row's amount; a sum goes back to exactly zero with the last row of its kind.
+CREATE TABLE IF NOT EXISTS gunluk_toplamlar (
+    firma_id INTEGER NOT NULL,
+    tarih NOT NULL,
+    satir INTEGER NOT NULL,
+    borc_satir INTEGER NOT NULL,
+    alacak_satir INTEGER NOT NULL,
+    borc REAL NOT NULL,
+    alacak REAL NOT NULL,
+    hacim REAL NOT NULL,
+    PRIMARY KEY (firma_id, tarih)
+);
+
 CREATE VIEW IF NOT EXISTS cari_toplam_hesabi AS
 SELECT cari_id,
        COALESCE(SUM(CASE WHEN islem_turu = 'BORC' THEN tutar END), 0) AS toplam_borc,
@@ -71,10 +88,30 @@ SELECT cari_id,
 FROM hareketler
 GROUP BY cari_id;
 
+CREATE VIEW IF NOT EXISTS gunluk_toplam_hesabi AS
+SELECT c.firma_id AS firma_id, h.tarih AS tarih, COUNT(*) AS satir, SUM(h.islem_turu = 'BORC') AS borc_satir,
+       SUM(h.islem_turu IN ('ALACAK', 'TAHSILAT')) AS alacak_satir,
+       TOTAL(CASE WHEN h.islem_turu = 'BORC' THEN h.tutar END) AS borc,
+       TOTAL(CASE WHEN h.islem_turu IN ('ALACAK', 'TAHSILAT') THEN h.tutar END) AS alacak, TOTAL(h.tutar) AS hacim
+FROM hareketler h JOIN cariler c ON c.id = h.cari_id
+WHERE c.firma_id IS NOT NULL AND h.tarih IS NOT NULL
+GROUP BY c.firma_id, h.tarih;
+
 CREATE TRIGGER IF NOT EXISTS trg_hareketler_toplam_ekle AFTER INSERT ON hareketler
 BEGIN
     DELETE FROM cari_toplamlari WHERE cari_id = NEW.cari_id;
     INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi WHERE cari_id = NEW.cari_id;
+    INSERT INTO gunluk_toplamlar (firma_id, tarih, satir, borc_satir, alacak_satir, borc, alacak, hacim)
+    SELECT firma_id, NEW.tarih, 1, NEW.islem_turu = 'BORC', NEW.islem_turu IN ('ALACAK', 'TAHSILAT'),
+           CASE WHEN NEW.islem_turu = 'BORC' THEN NEW.tutar ELSE 0.0 END,
+           CASE WHEN NEW.islem_turu IN ('ALACAK', 'TAHSILAT') THEN NEW.tutar ELSE 0.0 END, NEW.tutar
+    FROM cariler WHERE id = NEW.cari_id AND firma_id IS NOT NULL AND NEW.tarih IS NOT NULL
+    ON CONFLICT (firma_id, tarih) DO UPDATE SET
+        satir = satir + excluded.satir, borc_satir = borc_satir + excluded.borc_satir,
+        alacak_satir = alacak_satir + excluded.alacak_satir,
+        borc = CASE WHEN borc_satir + excluded.borc_satir = 0 THEN 0.0 ELSE borc + excluded.borc END,
+        alacak = CASE WHEN alacak_satir + excluded.alacak_satir = 0 THEN 0.0 ELSE alacak + excluded.alacak END,
+        hacim = hacim + excluded.hacim;
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_hareketler_toplam_guncelle AFTER UPDATE OF cari_id, tarih, islem_turu, tutar
@@ -82,31 +119,107 @@ ON hareketler
 BEGIN
     DELETE FROM cari_toplamlari WHERE cari_id IN (OLD.cari_id, NEW.cari_id);
     INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi WHERE cari_id IN (OLD.cari_id, NEW.cari_id);
+    UPDATE gunluk_toplamlar
+    SET satir = satir - 1, borc_satir = borc_satir - (OLD.islem_turu = 'BORC'),
+        alacak_satir = alacak_satir - (OLD.islem_turu IN ('ALACAK', 'TAHSILAT')),
+        borc = CASE WHEN borc_satir - (OLD.islem_turu = 'BORC') = 0 THEN 0.0
+                    ELSE borc - CASE WHEN OLD.islem_turu = 'BORC' THEN OLD.tutar ELSE 0.0 END END,
+        alacak = CASE WHEN alacak_satir - (OLD.islem_turu IN ('ALACAK', 'TAHSILAT')) = 0 THEN 0.0
+                      ELSE alacak - CASE WHEN OLD.islem_turu IN ('ALACAK', 'TAHSILAT') THEN OLD.tutar ELSE 0.0 END END,
+        hacim = hacim - OLD.tutar
+    WHERE firma_id = (SELECT firma_id FROM cariler WHERE id = OLD.cari_id) AND tarih = OLD.tarih;
+    DELETE FROM gunluk_toplamlar
+    WHERE firma_id = (SELECT firma_id FROM cariler WHERE id = OLD.cari_id) AND tarih = OLD.tarih AND satir <= 0;
+    INSERT INTO gunluk_toplamlar (firma_id, tarih, satir, borc_satir, alacak_satir, borc, alacak, hacim)
+    SELECT firma_id, NEW.tarih, 1, NEW.islem_turu = 'BORC', NEW.islem_turu IN ('ALACAK', 'TAHSILAT'),
+           CASE WHEN NEW.islem_turu = 'BORC' THEN NEW.tutar ELSE 0.0 END,
+           CASE WHEN NEW.islem_turu IN ('ALACAK', 'TAHSILAT') THEN NEW.tutar ELSE 0.0 END, NEW.tutar
+    FROM cariler WHERE id = NEW.cari_id AND firma_id IS NOT NULL AND NEW.tarih IS NOT NULL
+    ON CONFLICT (firma_id, tarih) DO UPDATE SET
+        satir = satir + excluded.satir, borc_satir = borc_satir + excluded.borc_satir,
+        alacak_satir = alacak_satir + excluded.alacak_satir,
+        borc = CASE WHEN borc_satir + excluded.borc_satir = 0 THEN 0.0 ELSE borc + excluded.borc END,
+        alacak = CASE WHEN alacak_satir + excluded.alacak_satir = 0 THEN 0.0 ELSE alacak + excluded.alacak END,
+        hacim = hacim + excluded.hacim;
 END;
 
--- An account is deleted before its transactions (in one transaction) and its totals row goes with
--- it, so its rows are then deleted without recomputing anything for each one.
+-- An account is deleted before its transactions (in one transaction) and its figures go with it, so its
+-- rows are then deleted without recomputing anything for each one.
 CREATE TRIGGER IF NOT EXISTS trg_hareketler_toplam_sil AFTER DELETE ON hareketler
 WHEN EXISTS (SELECT 1 FROM cari_toplamlari WHERE cari_id = OLD.cari_id)
 BEGIN
     DELETE FROM cari_toplamlari WHERE cari_id = OLD.cari_id;
     INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi WHERE cari_id = OLD.cari_id;
+    UPDATE gunluk_toplamlar
+    SET satir = satir - 1, borc_satir = borc_satir - (OLD.islem_turu = 'BORC'),
+        alacak_satir = alacak_satir - (OLD.islem_turu IN ('ALACAK', 'TAHSILAT')),
+        borc = CASE WHEN borc_satir - (OLD.islem_turu = 'BORC') = 0 THEN 0.0
+                    ELSE borc - CASE WHEN OLD.islem_turu = 'BORC' THEN OLD.tutar ELSE 0.0 END END,
+        alacak = CASE WHEN alacak_satir - (OLD.islem_turu IN ('ALACAK', 'TAHSILAT')) = 0 THEN 0.0
+                      ELSE alacak - CASE WHEN OLD.islem_turu IN ('ALACAK', 'TAHSILAT') THEN OLD.tutar ELSE 0.0 END END,
+        hacim = hacim - OLD.tutar
+    WHERE firma_id = (SELECT firma_id FROM cariler WHERE id = OLD.cari_id) AND tarih = OLD.tarih;
+    DELETE FROM gunluk_toplamlar
+    WHERE firma_id = (SELECT firma_id FROM cariler WHERE id = OLD.cari_id) AND tarih = OLD.tarih AND satir <= 0;
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_cariler_toplam_sil AFTER DELETE ON cariler
 BEGIN
     DELETE FROM cari_toplamlari WHERE cari_id = OLD.id;
+    UPDATE gunluk_toplamlar
+    SET satir = satir - d.n, borc_satir = borc_satir - d.nb, alacak_satir = alacak_satir - d.na,
+        borc = CASE WHEN borc_satir - d.nb = 0 THEN 0.0 ELSE borc - d.b END,
+        alacak = CASE WHEN alacak_satir - d.na = 0 THEN 0.0 ELSE alacak - d.a END, hacim = hacim - d.h
+    FROM (SELECT tarih AS t, COUNT(*) AS n, SUM(islem_turu = 'BORC') AS nb, SUM(islem_turu IN ('ALACAK', 'TAHSILAT')) AS na,
+                 TOTAL(CASE WHEN islem_turu = 'BORC' THEN tutar END) AS b,
+                 TOTAL(CASE WHEN islem_turu IN ('ALACAK', 'TAHSILAT') THEN tutar END) AS a, TOTAL(tutar) AS h
+          FROM hareketler WHERE cari_id = OLD.id GROUP BY tarih) AS d
+    WHERE firma_id = OLD.firma_id AND tarih = d.t;
+    DELETE FROM gunluk_toplamlar WHERE firma_id = OLD.firma_id AND satir <= 0;
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_cariler_toplam_ekle AFTER INSERT ON cariler
 BEGIN
     UPDATE cari_toplamlari SET firma_id = NEW.firma_id WHERE cari_id = NEW.id;
+    INSERT INTO gunluk_toplamlar (firma_id, tarih, satir, borc_satir, alacak_satir, borc, alacak, hacim)
+    SELECT NEW.firma_id, tarih, COUNT(*), SUM(islem_turu = 'BORC'), SUM(islem_turu IN ('ALACAK', 'TAHSILAT')),
+           TOTAL(CASE WHEN islem_turu = 'BORC' THEN tutar END),
+           TOTAL(CASE WHEN islem_turu IN ('ALACAK', 'TAHSILAT') THEN tutar END), TOTAL(tutar)
+    FROM hareketler WHERE cari_id = NEW.id AND NEW.firma_id IS NOT NULL AND tarih IS NOT NULL GROUP BY tarih
+    ON CONFLICT (firma_id, tarih) DO UPDATE SET
+        satir = satir + excluded.satir, borc_satir = borc_satir + excluded.borc_satir,
+        alacak_satir = alacak_satir + excluded.alacak_satir,
+        borc = CASE WHEN borc_satir + excluded.borc_satir = 0 THEN 0.0 ELSE borc + excluded.borc END,
+        alacak = CASE WHEN alacak_satir + excluded.alacak_satir = 0 THEN 0.0 ELSE alacak + excluded.alacak END,
+        hacim = hacim + excluded.hacim;
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_cariler_toplam_guncelle AFTER UPDATE OF id, firma_id ON cariler
+WHEN OLD.id IS NOT NEW.id OR OLD.firma_id IS NOT NEW.firma_id
 BEGIN
     UPDATE cari_toplamlari SET firma_id = NULL WHERE cari_id = OLD.id;
     UPDATE cari_toplamlari SET firma_id = NEW.firma_id WHERE cari_id = NEW.id;
+    UPDATE gunluk_toplamlar
+    SET satir = satir - d.n, borc_satir = borc_satir - d.nb, alacak_satir = alacak_satir - d.na,
+        borc = CASE WHEN borc_satir - d.nb = 0 THEN 0.0 ELSE borc - d.b END,
+        alacak = CASE WHEN alacak_satir - d.na = 0 THEN 0.0 ELSE alacak - d.a END, hacim = hacim - d.h
+    FROM (SELECT tarih AS t, COUNT(*) AS n, SUM(islem_turu = 'BORC') AS nb, SUM(islem_turu IN ('ALACAK', 'TAHSILAT')) AS na,
+                 TOTAL(CASE WHEN islem_turu = 'BORC' THEN tutar END) AS b,
+                 TOTAL(CASE WHEN islem_turu IN ('ALACAK', 'TAHSILAT') THEN tutar END) AS a, TOTAL(tutar) AS h
+          FROM hareketler WHERE cari_id = OLD.id GROUP BY tarih) AS d
+    WHERE firma_id = OLD.firma_id AND tarih = d.t;
+    DELETE FROM gunluk_toplamlar WHERE firma_id = OLD.firma_id AND satir <= 0;
+    INSERT INTO gunluk_toplamlar (firma_id, tarih, satir, borc_satir, alacak_satir, borc, alacak, hacim)
+    SELECT NEW.firma_id, tarih, COUNT(*), SUM(islem_turu = 'BORC'), SUM(islem_turu IN ('ALACAK', 'TAHSILAT')),
+           TOTAL(CASE WHEN islem_turu = 'BORC' THEN tutar END),
+           TOTAL(CASE WHEN islem_turu IN ('ALACAK', 'TAHSILAT') THEN tutar END), TOTAL(tutar)
+    FROM hareketler WHERE cari_id = NEW.id AND NEW.firma_id IS NOT NULL AND tarih IS NOT NULL GROUP BY tarih
+    ON CONFLICT (firma_id, tarih) DO UPDATE SET
+        satir = satir + excluded.satir, borc_satir = borc_satir + excluded.borc_satir,
+        alacak_satir = alacak_satir + excluded.alacak_satir,
+        borc = CASE WHEN borc_satir + excluded.borc_satir = 0 THEN 0.0 ELSE borc + excluded.borc END,
+        alacak = CASE WHEN alacak_satir + excluded.alacak_satir = 0 THEN 0.0 ELSE alacak + excluded.alacak END,
+        hacim = hacim + excluded.hacim;
 END;
 
 -- An amount is a finite number whoever writes the row: text would count as 0 in every sum, and an
