@@ -59,7 +59,13 @@ public:
                 QStringLiteral("Geçici klasör oluşturulamadı: %1").arg(scratch_.errorString()).toStdString());
         }
         scratch_path_ = scratch_.filePath(QStringLiteral("liste.xlsx"));
-        book_ = workbook_new(native_path(scratch_path_).constData());
+        // Rows go to the scratch folder as they are written instead of being held in memory until the end;
+        // its strings are written in the cells.
+        scratch_folder_ = native_path(scratch_.path());
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = scratch_folder_.data();
+        book_ = workbook_new_opt(native_path(scratch_path_).constData(), &options);
         if (!book_) {
             throw ExportFailure("workbook_new failed");
         }
@@ -128,7 +134,21 @@ public:
             throw ExportFailure(written.errorString().toStdString());
         }
         QSaveFile out(target_);
-        if (!out.open(QIODevice::WriteOnly) || out.write(written.readAll()) < 0 || !out.commit()) {
+        if (!out.open(QIODevice::WriteOnly)) {
+            throw ExportFailure(out.errorString().toStdString());
+        }
+        // In pieces: the file need not be held in memory whole.
+        QByteArray piece(64 * 1024, Qt::Uninitialized);
+        for (qint64 got = written.read(piece.data(), piece.size()); got != 0;
+             got = written.read(piece.data(), piece.size())) {
+            if (got < 0) {
+                throw ExportFailure(written.errorString().toStdString());
+            }
+            if (out.write(piece.constData(), got) != got) {
+                throw ExportFailure(out.errorString().toStdString());
+            }
+        }
+        if (!out.commit()) {
             throw ExportFailure(out.errorString().toStdString());
         }
     }
@@ -137,6 +157,7 @@ private:
     QString target_;
     QTemporaryDir scratch_;
     QString scratch_path_;
+    QByteArray scratch_folder_;
     lxw_workbook* book_ = nullptr;
 };
 
@@ -192,7 +213,7 @@ void report(const char* what) {
 
 } // namespace
 
-bool ExcelExporter::write_account_list(const QString& dosya_yolu, const QList<AccountCells>& cariler,
+bool ExcelExporter::write_account_list(const QString& dosya_yolu, const AccountSource& cariler,
                                        const QString& firma_adi) {
     try {
         Book book(dosya_yolu);
@@ -209,7 +230,8 @@ bool ExcelExporter::write_account_list(const QString& dosya_yolu, const QList<Ac
         lxw_format* negative = book.amount(kRed);
         lxw_format* zero = book.amount();
         int row = 3;
-        for (const AccountCells& cari : cariler) {
+        AccountCells cari;
+        while (cariler(cari)) {
             write_value(sheet, row, 0, cari.cari_kodu, cell);
             write_value(sheet, row, 1, cari.unvan, cell);
             write_value(sheet, row, 2, cari.yetkili, cell);
@@ -234,7 +256,7 @@ bool ExcelExporter::write_account_list(const QString& dosya_yolu, const QList<Ac
     }
 }
 
-bool ExcelExporter::write_transaction_list(const QString& dosya_yolu, const QList<TransactionCells>& hareketler,
+bool ExcelExporter::write_transaction_list(const QString& dosya_yolu, const TransactionSource& hareketler,
                                            const QString& baslik) {
     try {
         Book book(dosya_yolu);
@@ -264,7 +286,8 @@ bool ExcelExporter::write_transaction_list(const QString& dosya_yolu, const QLis
         double borc = 0;
         double alacak = 0;
         int row = 3;
-        for (const TransactionCells& hareket : hareketler) {
+        TransactionCells hareket;
+        while (hareketler(hareket)) {
             const QString kind = hareket.islem_turu.toString();
             const double tutar = hareket.tutar.toDouble();
             if (kind == kind::kBorc) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // Ledger data as xlsx files: the account list and one account's transactions. Never throws: each export
 // answers true when the file was written; a failure writes one "Excel export hatası: " line to standard
 // output and leaves any file already at the path as it was.
@@ -17,35 +19,55 @@ public:
         QVariant tarih, islem_turu, tutar, aciklama;
     };
 
-    // Any list whose rows are read by column name (row.value("unvan")), in the order given.
+    // One row after another into `cells`; false when there are no more.
+    using AccountSource = std::function<bool(AccountCells& cells)>;
+    using TransactionSource = std::function<bool(TransactionCells& cells)>;
+
+    // Any list whose rows are read by column name (row.value("unvan")), in the order given. Each row's
+    // cells are taken as it is written, so the list is never copied.
     template <typename Rows>
     static bool cari_listesini_export(const QString& dosya_yolu, const Rows& cariler,
                                       const QString& firma_adi = QString()) {
-        QList<AccountCells> lines;
-        lines.reserve(qsizetype(cariler.size()));
-        for (const auto& row : cariler) {
-            lines.append({row.value(QStringLiteral("cari_kodu")), row.value(QStringLiteral("unvan")),
-                          row.value(QStringLiteral("yetkili")), row.value(QStringLiteral("telefon")),
-                          row.value(QStringLiteral("email")), row.value(QStringLiteral("bakiye")),
-                          row.value(QStringLiteral("son_islem"))});
-        }
-        return write_account_list(dosya_yolu, lines, firma_adi);
+        auto next = cariler.begin();
+        const auto end = cariler.end();
+        return write_account_list(
+            dosya_yolu,
+            [&](AccountCells& cells) {
+                if (next == end) {
+                    return false;
+                }
+                const auto row = *next;
+                ++next;
+                cells = {row.value(QStringLiteral("cari_kodu")), row.value(QStringLiteral("unvan")),
+                         row.value(QStringLiteral("yetkili")),   row.value(QStringLiteral("telefon")),
+                         row.value(QStringLiteral("email")),     row.value(QStringLiteral("bakiye")),
+                         row.value(QStringLiteral("son_islem"))};
+                return true;
+            },
+            firma_adi);
     }
 
     // The transactions newest first; baslik is the title row's text.
     template <typename Rows>
     static bool hareket_listesi_aktar(const QString& dosya_yolu, const Rows& hareketler, const QString& baslik) {
-        QList<TransactionCells> lines;
-        lines.reserve(qsizetype(hareketler.size()));
-        for (const auto& row : hareketler) {
-            lines.append({row.value(QStringLiteral("tarih")), row.value(QStringLiteral("islem_turu")),
-                          row.value(QStringLiteral("tutar")), row.value(QStringLiteral("aciklama"))});
-        }
-        return write_transaction_list(dosya_yolu, lines, baslik);
+        auto next = hareketler.begin();
+        const auto end = hareketler.end();
+        return write_transaction_list(
+            dosya_yolu,
+            [&](TransactionCells& cells) {
+                if (next == end) {
+                    return false;
+                }
+                const auto row = *next;
+                ++next;
+                cells = {row.value(QStringLiteral("tarih")), row.value(QStringLiteral("islem_turu")),
+                         row.value(QStringLiteral("tutar")), row.value(QStringLiteral("aciklama"))};
+                return true;
+            },
+            baslik);
     }
 
-    static bool write_account_list(const QString& dosya_yolu, const QList<AccountCells>& cariler,
-                                   const QString& firma_adi);
-    static bool write_transaction_list(const QString& dosya_yolu, const QList<TransactionCells>& hareketler,
+    static bool write_account_list(const QString& dosya_yolu, const AccountSource& cariler, const QString& firma_adi);
+    static bool write_transaction_list(const QString& dosya_yolu, const TransactionSource& hareketler,
                                        const QString& baslik);
 };
