@@ -492,7 +492,7 @@ void MainWindowTest::menus_and_about() {
         return texts;
     };
     QCOMPARE(entries(0), (QStringList{QStringLiteral("Excel'e Aktar"), QStringLiteral("-"), QStringLiteral("Çıkış")}));
-    QCOMPARE(entries(1), QStringList{QStringLiteral("📊 Detaylı Raporlar")});
+    QCOMPARE(entries(1), (QStringList{QStringLiteral("📊 Detaylı Raporlar"), QStringLiteral("📧 Toplu Ekstre Gönder")}));
     QCOMPARE(entries(3),
              (QStringList{QStringLiteral("📖 Kullanım Kılavuzu"), QStringLiteral("-"), QStringLiteral("Hakkında")}));
 

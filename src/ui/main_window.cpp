@@ -128,6 +128,7 @@ void MainWindow::create_menu_bar() {
 
     QMenu* raporlar = bar->addMenu(QStringLiteral("Raporlar"));
     raporlar->addAction(QStringLiteral("📊 Detaylı Raporlar"), this, &MainWindow::raporlar_ac);
+    raporlar->addAction(QStringLiteral("📧 Toplu Ekstre Gönder"), this, &MainWindow::toplu_ekstre_ac);
 
     QMenu* ayarlar = bar->addMenu(QStringLiteral("Ayarlar"));
     ayarlar->addAction(QStringLiteral("⚙ Genel Ayarlar"), this, &MainWindow::ayarlar_ac);

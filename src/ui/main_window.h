@@ -37,6 +37,7 @@ public slots:
     void guide_ac();
     void export_to_excel();
     void raporlar_ac();
+    void toplu_ekstre_ac();
     void yil_devri_baslat();
     void ayarlar_ac();
     void on_tema_degisti(bool dark);
