@@ -130,6 +130,42 @@ private slots:
         QVERIFY(dialog.minimumWidth() >= 850 && dialog.minimumHeight() >= 750);
     }
 
+    // Company details edited in the settings reach the main window's title line at once.
+    void company_details_reach_the_main_window() {
+        TempHome home;
+        set_up_ledger();
+        ScriptedPrompts prompts;
+        MainWindow window;
+        QVERIFY(window.windowTitle().endsWith(QStringLiteral("Demo Ticaret")));
+        QString shown;
+        when_modal_opens([&](QWidget* modal) {
+            shown = child<QLineEdit>(modal, "firma_adi_input")->text();
+            child<QLineEdit>(modal, "firma_adi_input")->setText(QStringLiteral("  Demo Ticaret ve Oğulları "));
+            child<QLineEdit>(modal, "telefon_input")->setText(QStringLiteral("0232 111 22 33"));
+            button(modal, QStringLiteral("Kaydet"))->click();
+        });
+        window.ayarlar_ac();
+        QCOMPARE(shown, QStringLiteral("Demo Ticaret"));
+        QCOMPARE(prompts.last().text, QStringLiteral("Ayarlar kaydedildi!"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Kuvelta Veresiye 2.0 - Demo Ticaret ve Oğulları"));
+        QVERIFY(child<QLabel>(&window, "firmaLabel")->text().contains(QStringLiteral("Demo Ticaret ve Oğulları")));
+        const RowMap firma = *DatabaseManager::instance().firma_getir();
+        QCOMPARE(firma.value(QStringLiteral("telefon")).toString(), QStringLiteral("0232 111 22 33"));
+        QVERIFY(firma.value(QStringLiteral("yetkili")).isNull());
+
+        // An emptied name is refused in the dialog; nothing is written.
+        when_modal_opens([&](QWidget* modal) {
+            child<QLineEdit>(modal, "firma_adi_input")->clear();
+            button(modal, QStringLiteral("Kaydet"))->click();
+            button(modal, QStringLiteral("İptal"))->click();
+        });
+        window.ayarlar_ac();
+        QCOMPARE(prompts.last().kind, prompts::Kind::Warning);
+        QCOMPARE(prompts.last().text, QStringLiteral("Firma adı zorunludur!"));
+        QCOMPARE(DatabaseManager::instance().firma_getir()->value(QStringLiteral("firma_adi")).toString(),
+                 QStringLiteral("Demo Ticaret ve Oğulları"));
+    }
+
     void untouched_save_writes_the_eight_keys_and_emits_nothing() {
         TempHome home;
         const qint64 firma = set_up_ledger();

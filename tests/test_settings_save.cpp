@@ -118,6 +118,54 @@ private slots:
         QCOMPARE(store->read(settings_key::kSmtpPassword), std::optional<QString>(QStringLiteral("gizli parola")));
     }
 
+    // The company's details follow the wizard's rules: trimmed, empty optional ones NULL, a name required.
+    void company_details_data() {
+        QTest::addColumn<QStringList>("typed"); // name, contact, telephone, address
+        QTest::addColumn<QVariantList>("stored");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("all changed, trimmed")
+            << QStringList{QStringLiteral(" Yeni Ticaret "), QStringLiteral(" Ayşe "), QStringLiteral("0555 1"),
+                           QStringLiteral(" Çarşı Cad. 5\nİzmir ")}
+            << QVariantList{QStringLiteral("Yeni Ticaret"), QStringLiteral("Ayşe"), QStringLiteral("0555 1"),
+                            QStringLiteral("Çarşı Cad. 5\nİzmir")}
+            << QString();
+        QTest::newRow("optional ones emptied")
+            << QStringList{QStringLiteral("Demo Ticaret"), QStringLiteral("  "), QString(), QString()}
+            << QVariantList{QStringLiteral("Demo Ticaret"), QVariant(), QVariant(), QVariant()} << QString();
+        QTest::newRow("no name: nothing written")
+            << QStringList{QStringLiteral("   "), QStringLiteral("Ayşe"), QString(), QString()}
+            << QVariantList{QStringLiteral("Demo Ticaret"), QStringLiteral("Eski"), QStringLiteral("0212"),
+                            QStringLiteral("Eski adres")}
+            << QStringLiteral("Firma adı zorunludur!");
+    }
+    void company_details() {
+        QFETCH(QStringList, typed);
+        QFETCH(QVariantList, stored);
+        QFETCH(QString, refusal);
+        TempHome home;
+        const qint64 firma = set_up_ledger(home, std::make_shared<MemoryStore>());
+        DatabaseManager& db = DatabaseManager::instance();
+        db.firma_guncelle(firma, {{QStringLiteral("yetkili"), QStringLiteral("Eski")},
+                                  {QStringLiteral("telefon"), QStringLiteral("0212")},
+                                  {QStringLiteral("adres"), QStringLiteral("Eski adres")}});
+        settings_save::Values values = typed_values();
+        values.company = settings_save::Company{typed[0], typed[1], typed[2], typed[3]};
+        try {
+            settings_save::save(db, values);
+            QVERIFY(refusal.isEmpty());
+        } catch (const std::exception& failure) {
+            QCOMPARE(QString::fromUtf8(failure.what()), refusal);
+            QVERIFY(saved_rows().isEmpty());
+        }
+        const RowMap row = *db.firma_getir();
+        const QStringList columns = {QStringLiteral("firma_adi"), QStringLiteral("yetkili"), QStringLiteral("telefon"),
+                                     QStringLiteral("adres")};
+        for (int i = 0; i < columns.size(); ++i) {
+            QCOMPARE(row.value(columns[i]).isNull(), stored[i].isNull());
+            QCOMPARE(row.value(columns[i]).toString(), stored[i].toString());
+        }
+    }
+
     void logo_choices_data() {
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("expected"); // relative to the home; "-" for none

@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "ui/prompts.h"
+#include "ui/window_fit.h"
 #include "utils/format.h"
 
 #include <QHBoxLayout>
@@ -14,9 +15,9 @@
 ArsivHareketDialog::ArsivHareketDialog(qint64 account_id, const QString& period, QWidget* parent)
     : QDialog(parent), cari_id(account_id), donem(period), db(DatabaseManager::instance()) {
     setWindowTitle(QStringLiteral("Arşiv Kayıtları - ") + donem);
-    setMinimumSize(800, 600);
     setModal(true);
     setup_ui();
+    window_fit::fit(this, QSize(800, 600));
     load_data();
 }
 

@@ -1,6 +1,7 @@
 // The settings dialog's windows: the four tabs and how they are filled.
 #include "ui/ayarlar_dialog.h"
 
+#include "ui/window_fit.h"
 #include "utils/backup_manager.h"
 #include "utils/files.h"
 #include "utils/security.h"
@@ -18,7 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -83,7 +86,16 @@ AyarlarDialog::AyarlarDialog(QWidget* parent) : QDialog(parent), db(DatabaseMana
     }
     layout()->invalidate();
     const QSize least = QSize(850, 750).expandedTo(layout()->minimumSize());
-    setMinimumSize(least);
+    // Where the screen is smaller, the pages scroll and "İptal" and "Kaydet" stay in view.
+    auto* tabs = findChild<QTabWidget*>(QStringLiteral("tabs"));
+    for (int index = 0; index < tabs->count(); ++index) {
+        QWidget* page = tabs->widget(index);
+        const QString title = tabs->tabText(index);
+        tabs->removeTab(index);
+        tabs->insertTab(index, window_fit::scrolling(page), title);
+    }
+    tabs->setCurrentIndex(0);
+    window_fit::fit(this, least);
     load_settings();
 }
 
@@ -114,6 +126,7 @@ void AyarlarDialog::setup_ui() {
     tabs->addTab(create_security_tab(), QStringLiteral("🔒 Güvenlik"));
     tabs->addTab(create_smtp_tab(), QStringLiteral("📧 E-posta (SMTP)"));
     tabs->addTab(create_backup_tab(), QStringLiteral("💾 Yedekleme"));
+    tabs->addTab(create_company_tab(), QStringLiteral("🏢 Firma"));
     layout->addWidget(tabs);
 
     auto* buttons = new QHBoxLayout;
@@ -160,6 +173,41 @@ QWidget* AyarlarDialog::create_appearance_tab() {
     logo_layout->addLayout(logo_buttons);
     layout->addWidget(logo_group);
 
+    layout->addStretch();
+    return tab;
+}
+
+// The details the wizard asked for, with its rules: a name is required, the rest may stay empty.
+QWidget* AyarlarDialog::create_company_tab() {
+    auto* tab = new QWidget;
+    auto* layout = new QVBoxLayout(tab);
+    auto* group = new QGroupBox(QStringLiteral("Firma Bilgileri"));
+    QFormLayout* form = form_layout(group);
+    const auto line = [](const QString& object_name, const QString& placeholder) {
+        auto* input = new QLineEdit;
+        input->setObjectName(object_name);
+        input->setPlaceholderText(placeholder);
+        return input;
+    };
+    firma_adi_input_ = line(QStringLiteral("firma_adi_input"), QStringLiteral("Örn: ABC Ticaret Ltd. Şti."));
+    form->addRow(bold_label(QStringLiteral("Firma Adı *"), firma_adi_input_), firma_adi_input_);
+    yetkili_input_ = line(QStringLiteral("yetkili_input"), QStringLiteral("Örn: Ahmet Yılmaz"));
+    form->addRow(bold_label(QStringLiteral("Yetkili Kişi"), yetkili_input_), yetkili_input_);
+    telefon_input_ = line(QStringLiteral("telefon_input"), QStringLiteral("Örn: 0555 123 45 67"));
+    form->addRow(bold_label(QStringLiteral("Telefon"), telefon_input_), telefon_input_);
+    adres_input_ = new QPlainTextEdit;
+    adres_input_->setObjectName(QStringLiteral("adres_input"));
+    adres_input_->setPlaceholderText(QStringLiteral("Firma adresi"));
+    adres_input_->setMaximumHeight(100);
+    adres_input_->setTabChangesFocus(true);
+    form->addRow(bold_label(QStringLiteral("Adres"), adres_input_), adres_input_);
+    layout->addWidget(group);
+    auto* hint = new QLabel(QStringLiteral("💡 <i>Bu bilgiler ana pencerenin başlığında, ekstrelerde ve dışa "
+                                           "aktarılan dosyalarda kullanılır.</i>"));
+    hint->setTextFormat(Qt::RichText);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: #6c757d; padding: 8px;"));
+    layout->addWidget(hint);
     layout->addStretch();
     return tab;
 }
@@ -354,6 +402,13 @@ QWidget* AyarlarDialog::create_backup_tab() {
 
 void AyarlarDialog::load_settings() {
     tema_combo->setCurrentIndex(settings::get(settings_, settings::kDarkMode) ? 1 : 0);
+    const auto column = [this](const char* name) {
+        return firma ? firma->value(QString::fromLatin1(name)).toString() : QString();
+    };
+    firma_adi_input_->setText(column("firma_adi"));
+    yetkili_input_->setText(column("yetkili"));
+    telefon_input_->setText(column("telefon"));
+    adres_input_->setPlainText(column("adres"));
 
     logo_preview->setProperty(kPendingLogo, QVariant());
     logo_preview->clear();

@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QSpinBox;
 class QWidget;
 
@@ -58,6 +59,7 @@ private:
     QWidget* create_security_tab();
     QWidget* create_smtp_tab();
     QWidget* create_backup_tab();
+    QWidget* create_company_tab();
 
     // Reads the SMTP password into its field without holding the window; says in the tab when it cannot.
     void read_smtp_password();
@@ -70,6 +72,10 @@ private:
     QMap<QString, QString> settings_;
 
     QComboBox* tema_combo = nullptr;
+    QLineEdit* firma_adi_input_ = nullptr;
+    QLineEdit* yetkili_input_ = nullptr;
+    QLineEdit* telefon_input_ = nullptr;
+    QPlainTextEdit* adres_input_ = nullptr;
     QLabel* logo_preview = nullptr;
     QLineEdit* current_password_input = nullptr;
     QLineEdit* new_password_input = nullptr;

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 
 namespace {
@@ -191,7 +192,16 @@ void AyarlarDialog::restore_backup() {
 void AyarlarDialog::save_settings() {
     const bool dark = tema_combo->currentIndex() == 1;
     const QVariant pending = logo_preview->property(kPendingLogo);
+    if (firma && firma_adi_input_->text().trimmed().isEmpty()) {
+        prompts::warning(this, QStringLiteral("Uyarı"), QStringLiteral("Firma adı zorunludur!"));
+        firma_adi_input_->setFocus();
+        return;
+    }
     settings_save::Values values;
+    if (firma) {
+        values.company = settings_save::Company{firma_adi_input_->text(), yetkili_input_->text(),
+                                                telefon_input_->text(), adres_input_->toPlainText()};
+    }
     values.dark_mode = dark;
     if (pending.isValid()) {
         values.logo = pending.toString();
@@ -209,9 +219,9 @@ void AyarlarDialog::save_settings() {
         if (values.smtp_password) {
             loaded_password_ = *values.smtp_password;
         }
+        firma = db.firma_getir();
         if (pending.isValid()) {
             // Saved: a second save in the same showing must not repeat it.
-            firma = db.firma_getir();
             logo_preview->setProperty(kPendingLogo, QVariant());
         }
     } catch (const std::exception& failure) {

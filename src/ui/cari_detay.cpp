@@ -7,6 +7,7 @@
 #include "ui/hareket_table_model.h"
 #include "ui/prompts.h"
 #include "ui/styles.h"
+#include "ui/window_fit.h"
 #include "utils/format.h"
 
 #include <QGroupBox>
@@ -47,9 +48,9 @@ CariDetayDialog::CariDetayDialog(qint64 account_id, QWidget* parent)
     }
     const QVariant unvan = cari.value(QStringLiteral("unvan"));
     setWindowTitle(QStringLiteral("Cari Detay - ") + unvan.toString());
-    setMinimumSize(900, 600);
     setModal(true);
     setup_ui();
+    window_fit::fit(this, QSize(900, 600));
     load_hareketler();
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "ui/prompts.h"
+#include "ui/window_fit.h"
 #include "utils/email_sender.h"
 #include "utils/settings.h"
 #include "utils/statement.h"
@@ -41,9 +42,9 @@ EmailDialog::EmailDialog(qint64 id, QWidget* parent) : QDialog(parent), db(Datab
                           prompts::failure_text(QStringLiteral("E-posta penceresi açılamadı:"), e));
     }
     setWindowTitle(QStringLiteral("E-posta Gönder - ") + text_of(cari, QStringLiteral("unvan")));
-    setMinimumSize(600, 500);
     setModal(true);
     setup_ui();
+    window_fit::fit(this, QSize(600, 500));
 }
 
 void EmailDialog::setup_ui() {

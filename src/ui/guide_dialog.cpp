@@ -1,5 +1,6 @@
 #include "ui/guide_dialog.h"
 
+#include "ui/window_fit.h"
 #include "utils/maker.h"
 
 #include <QFile>
@@ -14,9 +15,9 @@ static void init_guide_resource() {
 
 GuideDialog::GuideDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Kuvelta Veresiye - Kullanım Kılavuzu"));
-    setMinimumSize(900, 700);
     setModal(true);
     setup_ui();
+    window_fit::fit(this, QSize(900, 700));
 }
 
 QString GuideDialog::guide_html() {

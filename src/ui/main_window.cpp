@@ -6,6 +6,7 @@
 #include "ui/fitted_table_view.h"
 #include "ui/guide_dialog.h"
 #include "ui/prompts.h"
+#include "ui/window_fit.h"
 #include "utils/files.h"
 #include "utils/format.h"
 #include "utils/maker.h"
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTableView>
@@ -32,8 +34,8 @@ MainWindow::MainWindow() {
     }
     setWindowTitle(QStringLiteral("Kuvelta Veresiye 2.0 - ") +
                    (firma ? firma->value(QStringLiteral("firma_adi")).toString() : QString()));
-    setMinimumSize(1000, 600);
     setup_ui();
+    window_fit::fit(this, QSize(1000, 600));
     load_cariler();
 }
 
@@ -72,7 +74,8 @@ void MainWindow::setup_ui() {
     setStatusBar(status_bar);
     update_status_bar();
 
-    setCentralWidget(central);
+    // Scrolls only on a screen smaller than the window's least size.
+    setCentralWidget(window_fit::scrolling(central));
     create_menu_bar();
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "ui/prompts.h"
+#include "ui/window_fit.h"
 #include "utils/format.h"
 
 #ifdef VERESIYE_WITH_CHARTS
@@ -89,9 +90,9 @@ private:
 
 ReportsDialog::ReportsDialog(QWidget* parent) : QDialog(parent), db(DatabaseManager::instance()) {
     setWindowTitle(QStringLiteral("Kuvelta Veresiye 2.0 - Detaylı Raporlar"));
-    setMinimumSize(1000, 700);
     setModal(true);
     setup_ui();
+    window_fit::fit(this, QSize(1000, 700));
 }
 
 qint64 ReportsDialog::company_id() {

@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "ui/prompts.h"
+#include "ui/window_fit.h"
 #include "utils/files.h"
 #include "utils/password_rules.h"
 #include "utils/setup.h"
@@ -15,8 +16,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -58,18 +61,27 @@ void SetupWizard::setVisible(bool visible) {
         fit_height();
     }
     QDialog::setVisible(visible);
+    if (visible) {
+        // Again once the window manager's frame is known.
+        fit_height();
+        QTimer::singleShot(0, this, &SetupWizard::fit_height);
+    }
 }
 
 void SetupWizard::fit_height() {
     // 600 x 500 holds every page with compact fonts; where the fonts need more room the window grows
-    // in height instead of squeezing the fields until their text is cut off.
+    // in height instead of squeezing the fields until their text is cut off, as far as the screen has
+    // room. Beyond that the pages scroll, and "Geri" and the next button stay in view.
     layout()->activate();
-    int needed = layout()->minimumSize().height();
-    if (layout()->hasHeightForWidth()) {
-        needed = std::max(needed, layout()->heightForWidth(width()));
-    }
-    if (needed > height()) {
-        setFixedSize(600, needed);
+    const int pages_least = pages_->minimumSizeHint().height();
+    const int pages_wide = pages_->hasHeightForWidth() ? pages_->heightForWidth(pages_area_->viewport()->width()) : 0;
+    const int chrome = layout()->minimumSize().height() - pages_area_->minimumSizeHint().height();
+    const int needed = chrome + std::max(pages_least, pages_wide);
+    const QRect room = window_fit::available_geometry(this);
+    const int frame = isVisible() ? frameGeometry().height() - geometry().height() : 0;
+    const int height = std::min(std::max(needed, 500), room.height() - frame);
+    if (height != this->height()) {
+        setFixedSize(std::min(600, room.width()), height);
     }
 }
 
@@ -92,7 +104,8 @@ void SetupWizard::setup_ui() {
     pages_->addWidget(create_company_page());
     pages_->addWidget(create_logo_page());
     pages_->addWidget(create_password_page());
-    layout->addWidget(pages_);
+    pages_area_ = window_fit::scrolling(pages_);
+    layout->addWidget(pages_area_);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();

@@ -10,6 +10,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 // The first-run wizard: company, logo and master password in four pages. It ends accepted only when
@@ -46,6 +47,7 @@ private:
     QProgressBar* progress_bar_ = nullptr;
     QLabel* title_label_ = nullptr;
     QStackedWidget* pages_ = nullptr;
+    QScrollArea* pages_area_ = nullptr;
     QPushButton* back_button_ = nullptr;
     QPushButton* next_button_ = nullptr;
 

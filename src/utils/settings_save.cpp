@@ -59,6 +59,20 @@ void save_logo(DatabaseManager& db, const RowMap& firma, const QString& chosen) 
 void save(DatabaseManager& db, const Values& values) {
     const RowMap firma = require_firma(db);
     const qint64 firma_id = firma.value(QStringLiteral("id")).toLongLong();
+    if (values.company) {
+        const Company& company = *values.company;
+        if (company.firma_adi.trimmed().isEmpty()) {
+            throw std::runtime_error("Firma adı zorunludur!");
+        }
+        const auto optional_text = [](const QString& text) {
+            const QString trimmed = text.trimmed();
+            return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
+        };
+        db.firma_guncelle(firma_id, {{QStringLiteral("firma_adi"), company.firma_adi.trimmed()},
+                                     {QStringLiteral("yetkili"), optional_text(company.yetkili)},
+                                     {QStringLiteral("telefon"), optional_text(company.telefon)},
+                                     {QStringLiteral("adres"), optional_text(company.adres)}});
+    }
     settings::set(db, settings::kDarkMode, values.dark_mode, firma_id);
     if (values.logo) {
         save_logo(db, firma, *values.logo);

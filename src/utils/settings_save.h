@@ -13,8 +13,18 @@ class DatabaseManager;
 // company is recorded or the logo cannot be copied; what was written before a failure stays.
 namespace settings_save {
 
+// The company's details as the wizard asks them: a name, and an optional contact, telephone and address.
+struct Company {
+    QString firma_adi;
+    QString yetkili;
+    QString telefon;
+    QString adres;
+};
+
 // What the dialog gathered; texts as typed (trimmed here).
 struct Values {
+    // No value: the company's details stay as they are.
+    std::optional<Company> company;
     bool dark_mode = false;
     // No value: the logo stays; an empty text removes it; else the chosen file, copied into the data folder.
     std::optional<QString> logo;
@@ -29,9 +39,9 @@ struct Values {
     int backup_interval = 0;
 };
 
-// Writes dark_mode, then the logo, then smtp_server, smtp_port, smtp_user, the SMTP password (into the
-// credential store, when given), auto_backup and backup_interval. Choosing the file already in use copies
-// nothing.
+// Writes the company's details (trimmed; empty optional ones as NULL; an empty name is refused before
+// anything is written), then dark_mode, then the logo, then smtp_server, smtp_port, smtp_user, the SMTP password (into
+// the credential store, when given), auto_backup and backup_interval. Choosing the file already in use copies nothing.
 void save(DatabaseManager& db, const Values& values);
 
 // Checks the change against the stored password and recovery phrase and, when it is Check::Ok, stores
