@@ -1,6 +1,11 @@
 #include "utils/files.h"
 #include "utils/statement.h"
+#include "utils/statement_pages.h"
 
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -53,7 +58,63 @@ private slots:
     void file_names();
     void html_shows_operator_text_as_typed();
     void html_fills_missing_fields();
+    void printed_pages_cut_between_rows_data();
+    void printed_pages_cut_between_rows();
 };
+
+void TestStatement::printed_pages_cut_between_rows_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("long_every"); // every n-th description runs over several lines
+    QTest::newRow("80 rows") << 80 << 0;
+    QTest::newRow("300 rows, some of several lines") << 300 << 7;
+}
+
+// Printed on a PDF writer as on the preview's printer, read back page by page: every row exactly once
+// (a row cut by a page would be drawn on both), the header row atop every page, the closing rows and the
+// footer on the last, the page number on each.
+void TestStatement::printed_pages_cut_between_rows() {
+    QFETCH(int, count);
+    QFETCH(int, long_every);
+    QList<QVariantMap> rows;
+    for (int i = 0; i < count; ++i) {
+        const QString text = long_every && i % long_every == 0
+                                 ? QStringLiteral("Satır %1 ").arg(i) + QStringLiteral("uzun açıklama ").repeated(12)
+                                 : QStringLiteral("Satır %1").arg(i);
+        rows << hareket(i, QStringLiteral("2026-01-01"), QStringLiteral("BORC"), 1, text);
+    }
+    const QString html = statement::generate_report_html({}, {}, rows, QStringLiteral("Tüm Dönemler"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("onizleme.pdf"));
+    int pages = 0;
+    {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(1200);
+        pages = statement::print_html(html, writer);
+    }
+    QVERIFY(pages >= 2);
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(30000));
+    QStringList texts = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (texts.last().trimmed().isEmpty()) {
+        texts.removeLast();
+    }
+    QCOMPARE(texts.size(), pages);
+    const QString all = texts.join(QLatin1Char('\n'));
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(all.count(QStringLiteral("Satır %1 ").arg(i)) + all.count(QStringLiteral("Satır %1\n").arg(i)), 1);
+    }
+    static const QRegularExpression header(QStringLiteral("Tarih\\s+İşlem\\s+Açıklama\\s+Tutar"));
+    for (int p = 0; p < pages; ++p) {
+        QVERIFY2(header.match(texts[p]).hasMatch(), qPrintable(QStringLiteral("page %1:\n").arg(p + 1) + texts[p]));
+        QVERIFY2(texts[p].trimmed().endsWith(QString::number(p + 1)), qPrintable(texts[p].right(200)));
+    }
+    QVERIFY(texts.first().contains(QStringLiteral("CARİ HESAP EKSTRESİ")));
+    QCOMPARE(all.count(QStringLiteral("NET BAKİYE")), 1);
+    QVERIFY(texts.last().contains(QStringLiteral("NET BAKİYE")));
+    QVERIFY(texts.last().contains(QStringLiteral("Oluşturan")));
+}
 
 void TestStatement::scope_rules_data() {
     QTest::addColumn<QList<QVariantMap>>("rows");

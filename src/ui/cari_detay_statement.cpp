@@ -7,7 +7,9 @@
 #include "utils/format.h"
 #include "utils/pdf_generator.h"
 #include "utils/statement.h"
+#include "utils/statement_pages.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -19,7 +21,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 void CariDetayDialog::add_statement_buttons() {
@@ -123,13 +124,15 @@ void CariDetayDialog::yazdir_onizleme() {
         preview.setObjectName(QStringLiteral("baski_onizleme"));
         preview.setWindowTitle(QStringLiteral("Baskı Önizleme - ") + cari.value(QStringLiteral("unvan")).toString());
         preview.resize(1000, 800);
-        // Every page request (opening, a changed setting, printing) lays the same HTML out afresh.
+        // Every page request (opening, a changed setting, printing) lays the same HTML out afresh, page by
+        // page; a long statement takes a moment, shown by the wait cursor.
         connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &html](QPrinter* target) {
             try {
-                QTextDocument document;
-                document.setHtml(html);
-                document.print(target);
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                statement::print_html(html, *target);
+                QApplication::restoreOverrideCursor();
             } catch (const std::exception& e) {
+                QApplication::restoreOverrideCursor();
                 prompts::critical(this, QStringLiteral("Hata"),
                                   prompts::failure_text(QStringLiteral("Yazdırma hatası:"), e));
             }
