@@ -95,6 +95,8 @@ void BulkStatementDialog::setup_ui() {
     filters->addWidget(all);
     auto* none = new QPushButton(QStringLiteral("Seçimi Kaldır"), this);
     none->setObjectName(QStringLiteral("select_none"));
+    // The sheet's padding is not in the size hint: room for the whole text.
+    none->setMinimumWidth(none->fontMetrics().horizontalAdvance(none->text()) + 48);
     connect(none, &QPushButton::clicked, this, [this] { set_all_checked(false); });
     filters->addWidget(none);
     filters->addStretch();
@@ -304,7 +306,7 @@ void BulkStatementDialog::update_selection_count() {
             without_address += accounts_[r].has_address() ? 0 : 1;
         }
     }
-    selection_label_->setText(QStringLiteral("%1 cari listelendi, %2 seçili, %3 carinin e-posta adresi yok")
+    selection_label_->setText(QStringLiteral("%1 listelendi · %2 seçili · %3 adressiz")
                                   .arg(shown)
                                   .arg(selected_accounts().size())
                                   .arg(without_address));
