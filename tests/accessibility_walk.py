@@ -131,6 +131,34 @@ def click(obj, times=1):
     )
 
 
+def keys(title, *arguments):
+    """Real keystrokes into the window of that title."""
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True, check=True, timeout=20).stdout.split()
+    subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], check=True, timeout=10)
+    subprocess.run(["xdotool", *arguments], check=True, timeout=20)
+
+
+def typed_amounts(app, transaction):
+    """An amount typed in the transaction dialog: the field says what it understood, refuses what it cannot
+    read (the text stays, nothing is stored) and stores what it can."""
+    def understood(start):
+        return lambda: next((o for o in descendants(transaction)
+                             if o.getRoleName() == "label" and o.name.startswith(start)), None)
+
+    keys("Borç Ekle", "key", "ctrl+a")
+    keys("Borç Ekle", "type", "--delay", "40", "1.250.50")
+    wait_for(understood('"1.250.50" bir tutar olarak okunamadı'), "the refusal under the amount field")
+    press(control(transaction, "push button", "Kaydet"))
+    answer_message(app, "Uyarı")
+    time.sleep(0.5)  # the box hands the focus back to the amount field
+    keys("Borç Ekle", "key", "ctrl+a")
+    keys("Borç Ekle", "type", "--delay", "40", "1250,50")
+    wait_for(understood("Kaydedilecek tutar: ₺1,250.50"), "the understood amount under the field")
+    press(control(transaction, "push button", "Kaydet"))
+    answer_message(app, "Başarılı")
+
+
 def main():
     app = application()
 
@@ -187,6 +215,9 @@ def main():
 
     transaction = window(app, "Borç Ekle")
     walk(transaction, "transaction dialog")
+    typed_amounts(app, transaction)
+    # Stored as understood: the detail window lists it.
+    control(detail, "table cell", "1,250.50")
 
     if walked == 0:
         fail("no focusable control was found")

@@ -427,9 +427,10 @@ void ReportsTest::float_leftovers_are_settled() {
     QVERIFY(!list.data(balance, Qt::ForegroundRole).isValid());
     QCOMPARE(list.data(balance, CariTableModel::SortRole).toDouble(), 0.0);
 
+    const auto reported = prompts.count(); // without charts the reports warn that they are missing
     CariDetayDialog detail(cari);
     QCOMPARE(detail.findChild<QLabel*>(QStringLiteral("bakiye_label"))->text(), QStringLiteral("Bakiye: ₺0.00"));
-    QCOMPARE(prompts.count(), 0);
+    QCOMPARE(prompts.count(), reported);
 }
 
 // At the window's minimum size every card shows its value whole, however large, and the ring shows the
