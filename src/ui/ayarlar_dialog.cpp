@@ -77,7 +77,7 @@ AyarlarDialog::AyarlarDialog(QWidget* parent) : QDialog(parent), db(DatabaseMana
     ensurePolished();
     for (QLabel* label : findChildren<QLabel*>()) {
         if (label->wordWrap()) {
-            label->setMinimumHeight(label->heightForWidth(850 - 140));
+            label->setMinimumHeight(std::max(0, label->heightForWidth(850 - 140)));
         }
     }
     for (QLineEdit* field : {current_password_input, new_password_input, new_password_confirm_input,
