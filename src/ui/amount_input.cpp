@@ -74,7 +74,8 @@ void AmountInput::focusOutEvent(QFocusEvent* event) {
         return;
     }
     QCoreApplication::sendEvent(lineEdit(), event);
-    QWidget::focusOutEvent(event);
+    // Past the spin box on purpose: its handler would put the last value back.
+    QWidget::focusOutEvent(event); // NOLINT(bugprone-parent-virtual-call)
 }
 
 // Return with such a text goes to the dialog's default button as it is, so the save can refuse it.

@@ -406,7 +406,7 @@ bool is_dot_atom(const QString& text) {
 
 // A host name of letters, digits and inner hyphens; a Turkish domain in its ASCII (IDNA) form.
 QString ascii_domain(const QString& domain) {
-    const QString ace = is_plain_ascii(domain) ? domain : QString::fromLatin1(QUrl::toAce(domain));
+    QString ace = is_plain_ascii(domain) ? domain : QString::fromLatin1(QUrl::toAce(domain));
     if (ace.isEmpty() || ace.size() > 253) {
         return QString();
     }

@@ -323,7 +323,7 @@ public:
                 cell.descent = metrics.descent() / kUnits;
                 cell.width = metrics.horizontalAdvance(text) / kUnits;
                 row_text_height[r] = std::max(row_text_height[r], double(cell.lines.size()) * cell.leading);
-                fitted.insert(r * 4 + c, std::move(cell));
+                fitted.insert(r * 4 + c, cell);
             }
         }
 
