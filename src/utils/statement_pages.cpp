@@ -104,7 +104,6 @@ QList<Page> pages_of(const QList<Piece>& pieces, double page_height, double head
             page.to = piece.from;
             pages.append(page);
             page = {piece.from, 0, piece.in_table};
-            empty = true;
         }
         // Cut what one page cannot hold.
         while (piece.to - page.from > page_height - (page.header ? header_height : 0)) {
