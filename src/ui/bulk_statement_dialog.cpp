@@ -95,7 +95,8 @@ void BulkStatementDialog::setup_ui() {
     filters->addWidget(all);
     auto* none = new QPushButton(QStringLiteral("Seçimi Kaldır"), this);
     none->setObjectName(QStringLiteral("select_none"));
-    // The sheet's padding is not in the size hint: room for the whole text.
+    // Measured in the look's bold font, which only applies once the button is polished.
+    none->ensurePolished();
     none->setMinimumWidth(none->fontMetrics().horizontalAdvance(none->text()) + 48);
     connect(none, &QPushButton::clicked, this, [this] { set_all_checked(false); });
     filters->addWidget(none);
