@@ -88,6 +88,7 @@ int run_worker(const QString& home, unsigned seed, qint64 seq_base) {
     BackupManager::remove_leftovers(DatabaseManager::data_folder());
     const qint64 firma = db.firma_getir()->value(QStringLiteral("id")).toLongLong();
     qint64 seq = seq_base;
+    qint64 autos = 0;
     QStringList my_backups;
     const auto random_id = [&](const QString& sql) -> std::optional<qint64> {
         const auto rows = db.execute_query(sql);
@@ -166,14 +167,19 @@ int run_worker(const QString& home, unsigned seed, qint64 seq_base) {
                 say(QStringLiteral("A ") + path);
             } else if (op < 92 && !my_backups.isEmpty()) {
                 const QString path = my_backups[pick(int(my_backups.size()))];
+                if (!QFileInfo::exists(path)) {
+                    my_backups.removeAll(path); // cleaned up by the automatic backups
+                    continue;
+                }
                 say(QStringLiteral("S R ") + path);
                 const auto [ok, message] = BackupManager(DatabaseManager::_get_db_path()).geri_yukle(path);
                 say(ok ? QStringLiteral("A") : QStringLiteral("F ") + message);
             } else if (op < 95) {
-                // Always due: the clock is a month ahead of every stamp.
+                // A clock of its own, two days further at each call and beyond every earlier worker's, so a
+                // backup is always due and the clean-up of the older automatic ones runs.
+                const QDateTime now = QDateTime::currentDateTime().addDays(2 * (seq_base / 10000000 * 100 + ++autos));
                 say(QStringLiteral("S O"));
-                const auto result =
-                    auto_backup::run(db, DatabaseManager::_get_db_path(), QDateTime::currentDateTime().addDays(30));
+                const auto result = auto_backup::run(db, DatabaseManager::_get_db_path(), now);
                 if (result.status != auto_backup::Result::Status::Taken) {
                     say(QStringLiteral("F automatic backup: %1 %2").arg(int(result.status)).arg(result.message));
                     continue;
@@ -364,6 +370,7 @@ int run_parent(int kills, unsigned seed, bool keep) {
         db.in_transaction([&] {
             const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
             db.ayar_kaydet(settings_key::kAutoBackup, QStringLiteral("1"), firma);
+            db.ayar_kaydet(settings_key::kBackupInterval, QStringLiteral("0"), firma); // every day
             for (int i = 0; i < kAccounts; ++i) {
                 state.accounts.insert(
                     db.cari_ekle(firma, QStringLiteral("C%1").arg(i), QStringLiteral("Hesap %1").arg(i)));

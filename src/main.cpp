@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <utility>
+
 namespace {
 
 // The one size the program carries, named with its size so nothing is read before a window needs it.
@@ -17,11 +19,12 @@ QIcon application_icon() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    std::future<void> ledger = open_ledger_early();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kuvelta Veresiye 2.0"));
     QApplication::setOrganizationName(QStringLiteral("Kuvelta"));
     // Lets the desktop match the windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(maker::kAppId));
     QApplication::setWindowIcon(application_icon());
-    return run_startup();
+    return run_startup(std::move(ledger));
 }

@@ -143,11 +143,18 @@ private:
     bool reported_ = false;
 };
 
-int run_startup() {
+std::future<void> open_ledger_early() {
+    return std::async(std::launch::async, [] { DatabaseManager::instance(); });
+}
+
+int run_startup(std::future<void> ledger) {
     install_qt_translation();
     install_accessible_names();
     DamageWatch damage;
     try {
+        if (ledger.valid()) {
+            ledger.get();
+        }
         DatabaseManager& db = DatabaseManager::instance();
         // Held by this program now, so nothing here belongs to a copy still running.
         BackupManager::remove_leftovers(DatabaseManager::data_folder());

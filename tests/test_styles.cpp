@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -11,6 +13,8 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -94,7 +98,7 @@ private slots:
     void looks_share_their_structure() {
         const QList<Rule> light = parse(QString::fromUtf8(LIGHT_THEME));
         QList<Rule> dark = parse(QString::fromUtf8(DARK_THEME));
-        QCOMPARE(light.size(), 52);
+        QCOMPARE(light.size(), 53);
         QStringList light_selectors;
         for (const Rule& rule : light) {
             light_selectors.append(rule.selector);
@@ -190,6 +194,39 @@ private slots:
     }
 
     // Stock icons sat pressed against the button texts ("Tamam"); both looks keep dialog buttons text only.
+    // Every kind of input shows that it takes no text while disabled (the scope dialog's date fields did not).
+    void disabled_fields_look_disabled_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("kind");
+        for (const bool dark : {false, true}) {
+            for (const char* kind : {"QLineEdit", "QPlainTextEdit", "QDoubleSpinBox", "QDateEdit"}) {
+                QTest::addRow("%s %s", dark ? "dark" : "light", kind) << dark << QString::fromLatin1(kind);
+            }
+        }
+    }
+
+    void disabled_fields_look_disabled() {
+        QFETCH(bool, dark);
+        QFETCH(QString, kind);
+        apply_theme(dark);
+        std::unique_ptr<QWidget> field;
+        if (kind == QLatin1String("QLineEdit")) {
+            field = std::make_unique<QLineEdit>(QStringLiteral("21.12.2026"));
+        } else if (kind == QLatin1String("QPlainTextEdit")) {
+            field = std::make_unique<QPlainTextEdit>(QStringLiteral("21.12.2026"));
+        } else if (kind == QLatin1String("QDoubleSpinBox")) {
+            auto spin = std::make_unique<QDoubleSpinBox>();
+            spin->setValue(21.12);
+            field = std::move(spin);
+        } else {
+            field = std::make_unique<QDateEdit>(QDate(2026, 12, 21));
+        }
+        field->resize(220, 48);
+        const QImage enabled = field->grab().toImage();
+        field->setEnabled(false);
+        QVERIFY(field->grab().toImage() != enabled);
+    }
+
     void dialog_buttons_have_no_stock_icons() {
         QApplication::setStyle(new IconButtonsStyle);
         for (const bool dark : {false, true}) {

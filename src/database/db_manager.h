@@ -56,6 +56,9 @@ public:
     // ledger file that did not come through instance(), such as a generated one. Throws DatabaseError
     // ("Veritabanı başlatma hatası: ...").
     static void apply_schema_to(const QString& db_path);
+    // quick_check's first findings in the file and how many more there were, read on a connection of its
+    // own; empty when the file is sound, the reason when it cannot be read at all.
+    static QString damage_in(const QString& path);
     // Builds a file fit to replace the ledger from a private copy of a backup: the copy must pass the
     // ledger test (whole, a ledger of ours), then `target` is made afresh with this version's schema and
     // takes the backup's records, column by column where both know the column; values that cannot be

@@ -161,6 +161,10 @@ void DatabaseManager::require_sound(const QString& prefix) {
     }
 }
 
+QString DatabaseManager::damage_in(const QString& path) {
+    return quick_check_of(path);
+}
+
 void DatabaseManager::apply_schema_to(const QString& db_path) {
     DatabaseManager manager;
     manager.open(db_path);

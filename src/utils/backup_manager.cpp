@@ -86,13 +86,6 @@ struct RemoveOnExit {
     }
 };
 
-// The first line of SQLite's quick check ("ok" for a sound file); throws SQLite's message when it cannot run.
-QString quick_check(const sqlite::Connection& connection) {
-    sqlite::Statement check(connection, QStringLiteral("PRAGMA quick_check"));
-    const RowList rows = check.fetch_all();
-    return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("quick_check")).toString();
-}
-
 // Opens the file for reading only; SQLite's message when it cannot, empty otherwise.
 QString open_read_only(sqlite::Connection& connection, const QString& path) {
     try {
@@ -131,14 +124,8 @@ QString check_sound(const QString& path) {
     if (const QString error = open_read_only(connection, path); !error.isEmpty()) {
         return QStringLiteral("Veritabanı açılamadı: ") + error;
     }
-    QString check;
-    try {
-        check = quick_check(connection);
-    } catch (const sqlite::Failure& failure) {
-        // A page too broken to check at all.
-        check = failure.message();
-    }
-    if (check != QLatin1String("ok")) {
+    const QString check = DatabaseManager::damage_in(path);
+    if (!check.isEmpty()) {
         return QStringLiteral("Veritabanı dosyası hasarlı (%1); bozuk bir kopya yedek sayılmaz. Son sağlam yedeği "
                               "geri yükleyin.")
             .arg(check);

@@ -138,7 +138,7 @@ public:
             throw ExportFailure(out.errorString().toStdString());
         }
         // In pieces: the file need not be held in memory whole.
-        QByteArray piece(64 * 1024, Qt::Uninitialized);
+        QByteArray piece(qsizetype(64) * 1024, Qt::Uninitialized);
         for (qint64 got = written.read(piece.data(), piece.size()); got != 0;
              got = written.read(piece.data(), piece.size())) {
             if (got < 0) {
