@@ -685,8 +685,13 @@ bool PDFGenerator::cari_ekstre_olustur(const QString& dosya_yolu, const QVariant
             report_failure(QStringLiteral("PDF yazılamadı"));
             return false;
         }
+        // commit() syncs the file's bytes and moves it into place; the folder's sync keeps the move.
         if (!file.commit()) {
             report_failure(file.errorString());
+            return false;
+        }
+        if (const auto [synced, error] = files::sync_folder_of(dosya_yolu); !synced) {
+            report_failure(error);
             return false;
         }
         return true;
