@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -51,6 +52,8 @@ private slots:
     void connection_test_logs_in();
     void failures_data();
     void failures();
+    void says_why_without_the_mail_module_data();
+    void says_why_without_the_mail_module();
 };
 
 void TestEmailSender::sends_the_message_as_built_data() {
@@ -389,6 +392,38 @@ void TestEmailSender::failures() {
     if (server) {
         QCOMPARE(server->message_count(), 0);
     }
+}
+
+void TestEmailSender::says_why_without_the_mail_module_data() {
+    QTest::addColumn<QString>("module");  // copied in as the mail module; none when empty
+    QTest::addColumn<QString>("because"); // part of the reason given
+    QTest::newRow("no module") << QString() << QString();
+    QTest::newRow("not a library") << QFINDTESTDATA("test_email_sender.cpp") << QString();
+    QTest::newRow("another Qt plugin")
+        << QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).filePath(QStringLiteral("imageformats/libqgif.so"))
+        << QStringLiteral("beklenen arayüz yok");
+}
+
+// Mail is loaded on the first send: a module that is missing or broken is said to be so, with its path.
+void TestEmailSender::says_why_without_the_mail_module() {
+    QFETCH(QString, module);
+    QFETCH(QString, because);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (!module.isEmpty()) {
+        QVERIFY2(QFile::copy(module, folder.filePath(QStringLiteral("libveresiye_mail.so"))), qPrintable(module));
+    }
+    EmailSender sender(QStringLiteral("localhost"), 1, QStringLiteral("kullanici@localhost"), QStringLiteral("x"));
+    sender.set_module_folder(folder.path());
+    const auto [sent, send_text] =
+        sender.send_email(QStringLiteral("a@example.test"), QStringLiteral("Konu"), QStringLiteral("x"));
+    const auto [tested, test_text] = sender.test_connection();
+    QVERIFY(!sent);
+    QVERIFY(!tested);
+    const QString reason = QStringLiteral("E-posta modülü yüklenemedi (") + folder.path();
+    QVERIFY2(send_text.startsWith(QStringLiteral("E-posta gönderme hatası: ") + reason), qPrintable(send_text));
+    QVERIFY2(test_text.startsWith(QStringLiteral("Bağlantı hatası: ") + reason), qPrintable(test_text));
+    QVERIFY2(send_text.contains(because), qPrintable(send_text));
 }
 
 QTEST_GUILESS_MAIN(TestEmailSender)
