@@ -1,5 +1,5 @@
 // The floor of the start-up benchmark: a bare Qt Widgets program that opens the same SQLite file, reads
-// the one setting the look needs, shows one password dialog with the program's sheet and, after Return,
+// the one setting the look needs, shows the login window's content with the program's sheet and, after Return,
 // a bare table of the account list read with raw SQL into plain structs.
 //
 //   startup_floor DATABASE login|main
@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -52,15 +54,48 @@ int main(int argc, char* argv[]) {
             ledger.first_text("SELECT deger FROM ayarlar WHERE anahtar = 'dark_mode'") == QStringLiteral("1");
         app.setStyleSheet(get_theme_stylesheet(dark));
 
+        // The login window as the operator sees it: the same labels under the same sheet's selectors, and
+        // the company's logo or, without one, the same placeholder in the same size.
         QDialog dialog;
         dialog.setWindowTitle(QStringLiteral("Kuvelta Veresiye 2.0 - Giriş"));
         dialog.setFixedSize(400, 500);
         auto* layout = new QVBoxLayout(&dialog);
-        layout->addWidget(new QLabel(QStringLiteral("Kuvelta Veresiye 2.0"), &dialog));
+        layout->setSpacing(15);
+        layout->setContentsMargins(40, 40, 40, 40);
+        auto* logo = new QLabel(&dialog);
+        logo->setObjectName(QStringLiteral("logoLabel"));
+        logo->setAlignment(Qt::AlignCenter);
+        logo->setMinimumHeight(120);
+        logo->setMaximumHeight(200);
+        const QImage picture(ledger.first_text("SELECT logo_yolu FROM firmalar WHERE aktif = 1 ORDER BY id LIMIT 1"));
+        if (picture.isNull()) {
+            logo->setText(QStringLiteral("🏢"));
+            logo->setStyleSheet(QStringLiteral("font-size: 50pt;"));
+        } else {
+            logo->setPixmap(
+                QPixmap::fromImage(picture.scaled(180, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        }
+        layout->addWidget(logo);
+        auto* title = new QLabel(QStringLiteral("Kuvelta Veresiye 2.0"), &dialog);
+        title->setObjectName(QStringLiteral("titleLabel"));
+        title->setAlignment(Qt::AlignCenter);
+        title->setWordWrap(true);
+        layout->addWidget(title);
+        layout->addSpacing(20);
+        auto* label = new QLabel(QStringLiteral("Şifre"), &dialog);
+        label->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 11pt;"));
+        layout->addWidget(label);
         auto* password = new QLineEdit(&dialog);
+        password->setPlaceholderText(QStringLiteral("Şifrenizi girin..."));
         password->setEchoMode(QLineEdit::Password);
         layout->addWidget(password);
-        layout->addWidget(new QPushButton(QStringLiteral("Giriş"), &dialog));
+        layout->addSpacing(20);
+        auto* button = new QPushButton(QStringLiteral("Giriş"), &dialog);
+        button->setFixedHeight(40);
+        button->setAutoDefault(false);
+        layout->addWidget(button);
+        layout->addStretch();
+        password->setFocus();
         QObject::connect(password, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
         if (dialog.exec() != QDialog::Accepted || qstrcmp(argv[2], "main") != 0) {
             return 0;

@@ -4,37 +4,20 @@
 # no setting is written.
 set -u
 
+# shellcheck source=support/program_window.sh
+source "$(dirname "$(readlink -f "$0")")/support/program_window.sh"
+
 # Runs the program, waits for the wizard, presses Escape and records the exit code.
 inner() {
     local program=$1 work=$2
-    HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" "$program" >"$work/program.log" 2>&1 &
-    local pid=$!
+    start_program "$program" "$work"
     local window
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name "Kurulum Sihirbazı" | head -n 1)
-    if [ -z "$window" ]; then
-        echo "FAIL: the setup wizard did not appear" >&2
-        kill "$pid" 2>/dev/null
-        return 2
-    fi
+    window=$(wait_for_window "Kurulum Sihirbazı" "the setup wizard") || return 2
     # The window carries the application icon for the title bar and the task switcher.
     if ! timeout 10 xprop -id "$window" _NET_WM_ICON | grep -q "Icon ("; then
         touch "$work/no_icon"
     fi
-    timeout 10 xdotool windowfocus --sync "$window"
-    timeout 10 xdotool key Escape
-    # Wait for the program to end, but never for ever.
-    local waited=0
-    while kill -0 "$pid" 2>/dev/null; do
-        if [ "$waited" -ge 300 ]; then
-            echo "FAIL: the program did not end after Escape" >&2
-            kill "$pid" 2>/dev/null
-            return 3
-        fi
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    wait "$pid"
-    echo "$?" >"$work/exit_code"
+    press_and_wait_for_exit "$window" Escape "$work"
 }
 
 # Inside the X server started below (xvfb-run runs this same script again).

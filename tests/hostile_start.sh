@@ -6,37 +6,21 @@
 # In every case the ledger file is byte for byte what it was. SCREENSHOTS=DIR keeps a screenshot of each.
 set -u
 
+# shellcheck source=support/program_window.sh
+source "$(dirname "$(readlink -f "$0")")/support/program_window.sh"
+
 # Runs the program, waits for the window, photographs it, presses the key and records the exit code.
 inner() {
     local program=$1 work=$2 wanted=$3 beneath=$4 key=$5
-    HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" "$program" >"$work/program.log" 2>&1 &
-    local pid=$!
+    start_program "$program" "$work"
     local window
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$wanted\$" | head -n 1)
-    if [ -z "$window" ]; then
-        echo "FAIL: no window '$wanted' appeared" >&2
-        kill "$pid" 2>/dev/null
-        return 2
-    fi
+    window=$(wait_for_window "^$wanted\$" "the window '$wanted'") || return 2
     if [ -n "$beneath" ] && ! timeout 10 xdotool search --onlyvisible --name "$beneath" >/dev/null; then
         touch "$work/not_beneath"
     fi
     sleep 0.3
     import -window root "$work/screen.png" 2>/dev/null
-    timeout 10 xdotool windowfocus --sync "$window"
-    timeout 10 xdotool key "$key"
-    local waited=0
-    while kill -0 "$pid" 2>/dev/null; do
-        if [ "$waited" -ge 300 ]; then
-            echo "FAIL: the program did not end after $key" >&2
-            kill "$pid" 2>/dev/null
-            return 3
-        fi
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    wait "$pid"
-    echo "$?" >"$work/exit_code"
+    press_and_wait_for_exit "$window" "$key" "$work"
 }
 
 if [ "${1:-}" = "--inside" ]; then

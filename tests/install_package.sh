@@ -1,12 +1,14 @@
 #!/bin/bash
 # Installs the build into a scratch prefix and validates the desktop entry, the AppStream metadata and the
-# icons; then builds the Debian package, unpacks it and starts the unpacked program with a fresh home,
-# which must show the first-run wizard (tests/first_start.sh).
+# icons; then builds the Debian package, unpacks it, checks that the modules the program loads on first use
+# are found from the unpacked program's folder (MODULE_PROBE copied beside it) and starts the unpacked
+# program with a fresh home, which must show the first-run wizard (tests/first_start.sh).
 set -u
 
-source_dir=$(readlink -f "${1:?usage: install_package.sh SOURCE_DIR BUILD_DIR APP_ID}")
+source_dir=$(readlink -f "${1:?usage: install_package.sh SOURCE_DIR BUILD_DIR APP_ID MODULE_PROBE}")
 build_dir=$(readlink -f "${2:?}")
 app_id=${3:?}
+module_probe=$(readlink -f "${4:?usage: install_package.sh SOURCE_DIR BUILD_DIR APP_ID MODULE_PROBE}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -92,6 +94,15 @@ done
 if ldd "$root/usr/bin/kuvelta-veresiye" | grep -q "not found"; then
     fail "the unpacked program misses libraries: $(ldd "$root/usr/bin/kuvelta-veresiye" | grep 'not found')"
 fi
+# libcurl is the mail module's, loaded on the first send: not mapped at start, found beside the program.
+if ldd "$root/usr/bin/kuvelta-veresiye" | grep -q "libcurl"; then
+    fail "the program links libcurl itself: it belongs to the mail module"
+fi
+cp "$module_probe" "$root/usr/bin/module_probe"
+if ! probe=$("$root/usr/bin/module_probe" 2>&1); then
+    fail "the unpacked program would not find its mail module: $probe"
+fi
+rm -f "$root/usr/bin/module_probe"
 
 # The hardening of an optimised build, on the packaged (stripped) binary.
 program="$root/usr/bin/kuvelta-veresiye"

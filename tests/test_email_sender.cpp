@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,14 +32,6 @@ QByteArray awkward_bytes() {
     return bytes;
 }
 
-QStringList strings(const QJsonValue& array) {
-    QStringList out;
-    for (const QJsonValue& v : array.toArray()) {
-        out << v.toString();
-    }
-    return out;
-}
-
 } // namespace
 
 class TestEmailSender final : public QObject {
@@ -59,6 +52,8 @@ private slots:
     void connection_test_logs_in();
     void failures_data();
     void failures();
+    void says_why_without_the_mail_module_data();
+    void says_why_without_the_mail_module();
 };
 
 void TestEmailSender::sends_the_message_as_built_data() {
@@ -97,7 +92,7 @@ void TestEmailSender::sends_the_message_as_built() {
     QCOMPARE(server.logins().size(), 1);
 
     const QJsonObject m = server.message(0);
-    QCOMPARE(strings(m[QStringLiteral("defects")]), QStringList());
+    QCOMPARE(json_strings(m[QStringLiteral("defects")]), QStringList());
     QCOMPARE(m[QStringLiteral("mime_version")].toString(), QStringLiteral("1.0"));
     QCOMPARE(m[QStringLiteral("content_type")].toString(), QStringLiteral("multipart/mixed"));
     QCOMPARE(m[QStringLiteral("subject")].toString(), subject);
@@ -128,7 +123,7 @@ void TestEmailSender::sends_the_message_as_built() {
 
     const QJsonObject envelope = server.envelope(0);
     QCOMPARE(envelope[QStringLiteral("mail_from")].toString(), server.user());
-    QCOMPARE(strings(envelope[QStringLiteral("rcpt_tos")]), QStringList{QStringLiteral("musteri@example.test")});
+    QCOMPARE(json_strings(envelope[QStringLiteral("rcpt_tos")]), QStringList{QStringLiteral("musteri@example.test")});
 }
 
 void TestEmailSender::sends_to_every_recipient() {
@@ -137,7 +132,7 @@ void TestEmailSender::sends_to_every_recipient() {
     const QString to = QStringLiteral("a@example.test, Bülent Öz <b@example.test>,c@example.test");
     const auto [ok, text] = sender_for(server).send_email(to, QStringLiteral("Konu"), QStringLiteral("<p>x</p>"));
     QVERIFY2(ok, qPrintable(text));
-    QCOMPARE(strings(server.envelope(0)[QStringLiteral("rcpt_tos")]),
+    QCOMPARE(json_strings(server.envelope(0)[QStringLiteral("rcpt_tos")]),
              (QStringList{QStringLiteral("a@example.test"), QStringLiteral("b@example.test"),
                           QStringLiteral("c@example.test")}));
     const QJsonObject m = server.message(0);
@@ -165,7 +160,8 @@ void TestEmailSender::header_values_stay_on_one_line() {
         QStringLiteral("a@example.test"), QStringLiteral("Ekstre\r\nBcc: gizli@example.test"), QStringLiteral("x"),
         QString(), QStringLiteral("Firma\r\nReply-To: kotu@example.test"));
     QVERIFY2(ok, qPrintable(text));
-    QCOMPARE(strings(server.envelope(0)[QStringLiteral("rcpt_tos")]), QStringList{QStringLiteral("a@example.test")});
+    QCOMPARE(json_strings(server.envelope(0)[QStringLiteral("rcpt_tos")]),
+             QStringList{QStringLiteral("a@example.test")});
     const QJsonObject m = server.message(0);
     QCOMPARE(m[QStringLiteral("subject")].toString(), QStringLiteral("Ekstre  Bcc: gizli@example.test"));
     QCOMPARE(m[QStringLiteral("from_name")].toString(), QStringLiteral("Firma  Reply-To: kotu@example.test"));
@@ -275,17 +271,17 @@ void TestEmailSender::headers_read_back_strictly() {
                                                           QStringLiteral("Yıldız Ağaç İşleri Ltd. Şti."));
     QVERIFY2(ok, qPrintable(text));
     const QJsonObject m = server.message(0);
-    QCOMPARE(strings(m[QStringLiteral("defects")]), QStringList());
-    QCOMPARE(strings(m[QStringLiteral("long_lines")]), QStringList());
+    QCOMPARE(json_strings(m[QStringLiteral("defects")]), QStringList());
+    QCOMPARE(json_strings(m[QStringLiteral("long_lines")]), QStringList());
     // Python keeps the fold between two encoded words of a long name as a blank (RFC 2047 drops it): the
     // words are compared, each whole.
     QStringList read_names;
-    for (const QString& name : strings(m[QStringLiteral("to_names")])) {
+    for (const QString& name : json_strings(m[QStringLiteral("to_names")])) {
         read_names << name.simplified();
     }
     QCOMPARE(read_names, names);
-    QCOMPARE(strings(m[QStringLiteral("to_addresses")]), addresses);
-    QCOMPARE(strings(server.envelope(0)[QStringLiteral("rcpt_tos")]), addresses);
+    QCOMPARE(json_strings(m[QStringLiteral("to_addresses")]), addresses);
+    QCOMPARE(json_strings(server.envelope(0)[QStringLiteral("rcpt_tos")]), addresses);
     QCOMPARE(m[QStringLiteral("subject")].toString(), subject);
     QCOMPARE(m[QStringLiteral("from_name")].toString(), QStringLiteral("Yıldız Ağaç İşleri Ltd. Şti."));
     QCOMPARE(m[QStringLiteral("parts")][1][QStringLiteral("filename")].toString(), file_name);
@@ -396,6 +392,38 @@ void TestEmailSender::failures() {
     if (server) {
         QCOMPARE(server->message_count(), 0);
     }
+}
+
+void TestEmailSender::says_why_without_the_mail_module_data() {
+    QTest::addColumn<QString>("module");  // copied in as the mail module; none when empty
+    QTest::addColumn<QString>("because"); // part of the reason given
+    QTest::newRow("no module") << QString() << QString();
+    QTest::newRow("not a library") << QFINDTESTDATA("test_email_sender.cpp") << QString();
+    QTest::newRow("another Qt plugin")
+        << QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).filePath(QStringLiteral("imageformats/libqgif.so"))
+        << QStringLiteral("beklenen arayüz yok");
+}
+
+// Mail is loaded on the first send: a module that is missing or broken is said to be so, with its path.
+void TestEmailSender::says_why_without_the_mail_module() {
+    QFETCH(QString, module);
+    QFETCH(QString, because);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (!module.isEmpty()) {
+        QVERIFY2(QFile::copy(module, folder.filePath(QStringLiteral("libveresiye_mail.so"))), qPrintable(module));
+    }
+    EmailSender sender(QStringLiteral("localhost"), 1, QStringLiteral("kullanici@localhost"), QStringLiteral("x"));
+    sender.set_module_folder(folder.path());
+    const auto [sent, send_text] =
+        sender.send_email(QStringLiteral("a@example.test"), QStringLiteral("Konu"), QStringLiteral("x"));
+    const auto [tested, test_text] = sender.test_connection();
+    QVERIFY(!sent);
+    QVERIFY(!tested);
+    const QString reason = QStringLiteral("E-posta modülü yüklenemedi (") + folder.path();
+    QVERIFY2(send_text.startsWith(QStringLiteral("E-posta gönderme hatası: ") + reason), qPrintable(send_text));
+    QVERIFY2(test_text.startsWith(QStringLiteral("Bağlantı hatası: ") + reason), qPrintable(test_text));
+    QVERIFY2(send_text.contains(because), qPrintable(send_text));
 }
 
 QTEST_GUILESS_MAIN(TestEmailSender)

@@ -45,14 +45,6 @@ QString pdf_text(const QByteArray& pdf, const QString& folder) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-QStringList strings(const QJsonValue& array) {
-    QStringList out;
-    for (const QJsonValue& v : array.toArray()) {
-        out << v.toString();
-    }
-    return out;
-}
-
 } // namespace
 
 class TestStatementMail final : public QObject {
@@ -107,10 +99,10 @@ void TestStatementMail::sends_the_statement_and_leaves_nothing() {
 
     QCOMPARE(server.message_count(), 1);
     const QJsonObject m = server.message(0);
-    QCOMPARE(strings(m[QStringLiteral("defects")]), QStringList());
-    QCOMPARE(strings(m[QStringLiteral("to_addresses")]), QStringList{QStringLiteral("sukru@example.test")});
-    QCOMPARE(strings(m[QStringLiteral("to_names")]), QStringList{QStringLiteral("Öğün, Şükrü")});
-    QCOMPARE(strings(server.envelope(0)[QStringLiteral("rcpt_tos")]),
+    QCOMPARE(json_strings(m[QStringLiteral("defects")]), QStringList());
+    QCOMPARE(json_strings(m[QStringLiteral("to_addresses")]), QStringList{QStringLiteral("sukru@example.test")});
+    QCOMPARE(json_strings(m[QStringLiteral("to_names")]), QStringList{QStringLiteral("Öğün, Şükrü")});
+    QCOMPARE(json_strings(server.envelope(0)[QStringLiteral("rcpt_tos")]),
              QStringList{QStringLiteral("sukru@example.test")});
     QCOMPARE(m[QStringLiteral("from_name")].toString(), QStringLiteral("Yıldız Ağaç"));
     const QJsonArray parts = m[QStringLiteral("parts")].toArray();

@@ -7,6 +7,7 @@
 #include "support/account_fixture.h"
 #include "ui/arsiv_dialog.h"
 #include "ui/ayarlar_dialog.h"
+#include "ui/bulk_statement_dialog.h"
 #include "ui/cari_detay.h"
 #include "ui/email_dialog.h"
 #include "ui/guide_dialog.h"
@@ -60,6 +61,9 @@ private slots:
                                  << QSize(1000, 700);
         QTest::newRow("settings") << Maker([](const AccountFixture&) { return std::make_unique<AyarlarDialog>(); })
                                   << QSize(850, 750);
+        QTest::newRow("bulk statements") << Maker([](const AccountFixture&) {
+            return std::make_unique<BulkStatementDialog>();
+        }) << QSize(1000, 700);
         QTest::newRow("guide") << Maker([](const AccountFixture&) { return std::make_unique<GuideDialog>(); })
                                << QSize(900, 700);
         QTest::newRow("archive") << Maker([](const AccountFixture& f) {
@@ -120,6 +124,16 @@ private:
             }
             const QRect at(button->mapTo(window.get(), QPoint(0, 0)), button->size());
             QVERIFY2(inside.contains(at), qPrintable(button->text()));
+        }
+        // No button is narrower than its text and the look's padding: the sheet's least width is less.
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            if (button->isVisibleTo(window.get())) {
+                QVERIFY2(button->width() >= button->sizeHint().width(),
+                         qPrintable(QStringLiteral("%1: %2 of %3")
+                                        .arg(button->text())
+                                        .arg(button->width())
+                                        .arg(button->sizeHint().width())));
+            }
         }
     }
 };

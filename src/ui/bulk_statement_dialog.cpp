@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "ui/prompts.h"
+#include "ui/window_fit.h"
 #include "utils/format.h"
 #include "utils/statement.h"
 
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -50,7 +52,6 @@ QTableWidgetItem* text_item(const QString& text) {
 
 BulkStatementDialog::BulkStatementDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Toplu Ekstre Gönder"));
-    setMinimumSize(1000, 720);
     setModal(true);
     setup_ui();
     load_accounts();
@@ -59,8 +60,14 @@ BulkStatementDialog::BulkStatementDialog(QWidget* parent) : QDialog(parent) {
 BulkStatementDialog::~BulkStatementDialog() = default;
 
 void BulkStatementDialog::setup_ui() {
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(10);
+    // Everything above the run row scrolls where the screen is smaller than the window needs.
+    auto* content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
+    outer->addWidget(content, 1);
 
     auto* title = new QLabel(QStringLiteral("📧 Toplu Ekstre Gönder"), this);
     title->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold; color: #0d6efd;"));
@@ -95,15 +102,9 @@ void BulkStatementDialog::setup_ui() {
     filters->addWidget(all);
     auto* none = new QPushButton(QStringLiteral("Seçimi Kaldır"), this);
     none->setObjectName(QStringLiteral("select_none"));
-    // Measured in the look's bold font, which only applies once the button is polished.
-    none->ensurePolished();
-    none->setMinimumWidth(none->fontMetrics().horizontalAdvance(none->text()) + 48);
     connect(none, &QPushButton::clicked, this, [this] { set_all_checked(false); });
     filters->addWidget(none);
     filters->addStretch();
-    selection_label_ = new QLabel(this);
-    selection_label_->setObjectName(QStringLiteral("selection_label"));
-    filters->addWidget(selection_label_);
     layout->addLayout(filters);
     connect(min_bakiye_, &QDoubleSpinBox::valueChanged, this, &BulkStatementDialog::apply_filters);
     connect(min_yas_, &QComboBox::currentIndexChanged, this, &BulkStatementDialog::apply_filters);
@@ -144,6 +145,10 @@ void BulkStatementDialog::setup_ui() {
     summary_->setWordWrap(true);
     summary_->verticalHeader()->hide();
     tabs_->addTab(summary_, QStringLiteral("Sonuç"));
+    // The counts beside the tabs, where their length never squeezes the filter row.
+    selection_label_ = new QLabel(this);
+    selection_label_->setObjectName(QStringLiteral("selection_label"));
+    tabs_->setCornerWidget(selection_label_, Qt::TopRightCorner);
     layout->addWidget(tabs_, 1);
 
     // One subject and one message for all, the placeholders beside them, and the preview.
@@ -203,7 +208,7 @@ void BulkStatementDialog::setup_ui() {
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("run_status"));
     run_row->addWidget(status_);
-    layout->addLayout(run_row);
+    outer->addLayout(run_row);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -220,7 +225,18 @@ void BulkStatementDialog::setup_ui() {
     send_button_->setObjectName(QStringLiteral("successButton"));
     connect(send_button_, &QPushButton::clicked, this, &BulkStatementDialog::send_all);
     buttons->addWidget(send_button_);
-    layout->addLayout(buttons);
+    outer->addLayout(buttons);
+
+    // Sized in the look's fonts and paddings. The filter row is never squeezed, as the sheet lets a button
+    // shrink below its text: where the screen has room the window is that wide; elsewhere it scrolls.
+    ensurePolished();
+    content->setMinimumWidth(filters->sizeHint().width());
+    outer->invalidate();
+    const QSize least = QSize(1000, 700).expandedTo(outer->minimumSize());
+    // Tall enough for a dozen accounts in view.
+    const QSize preferred = outer->sizeHint().expandedTo(QSize(1100, 860));
+    outer->insertWidget(0, window_fit::scrolling(content), 1);
+    window_fit::fit(this, least, preferred);
 }
 
 void BulkStatementDialog::load_accounts() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/mail_transport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +9,9 @@
 
 // Sends one HTML e-mail (optionally with one file attached) over SMTP, and tests a login. The connection
 // always starts in the clear and is upgraded with STARTTLS; the server's certificate and host name are
-// verified. Never throws: every outcome is a (success, Turkish message) pair. Stores nothing.
+// verified. Never throws: every outcome is a (success, Turkish message) pair. Stores nothing. The exchange
+// with the server goes through the mail module (utils/mail_transport.h); when it cannot be loaded, the pair
+// says why.
 class EmailSender final {
 public:
     EmailSender(const QString& host, int port, const QString& user, const QString& secret);
@@ -20,6 +24,8 @@ public:
 
     // Tests only: trust the authority in this PEM file instead of the system's. Verification stays on.
     void set_ca_file(const QString& path) { ca_file_ = path; }
+    // Tests only: load the mail module from this folder instead of the program's.
+    void set_module_folder(const QString& folder) { module_folder_ = folder; }
 
     struct Recipient {
         QString name;    // the display name, empty when none
@@ -46,9 +52,13 @@ public:
     static constexpr long kTestSeconds = 10;
 
 private:
+    SmtpAccount account() const;
+    mail_module::Loaded transport() const;
+
     QString smtp_server;
     int smtp_port;
     QString username;
     QString password;
     QString ca_file_;
+    QString module_folder_;
 };

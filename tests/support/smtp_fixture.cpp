@@ -122,3 +122,11 @@ QStringList SmtpTestServer::logins() const {
     }
     return QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+QStringList json_strings(const QJsonValue& array) {
+    QStringList out;
+    for (const QJsonValue& v : array.toArray()) {
+        out << v.toString();
+    }
+    return out;
+}

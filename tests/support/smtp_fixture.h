@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A real SMTP server (aiosmtpd, tests/support/smtp_server.py) on a free 127.0.0.1 port, with its own
@@ -55,3 +57,6 @@ private:
     QProcess process_;
     int port_ = 0;
 };
+
+// The strings of a JSON array the server's reader wrote (recipients, defects, names).
+QStringList json_strings(const QJsonValue& array);
