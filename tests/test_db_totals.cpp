@@ -95,7 +95,8 @@ private slots:
                 CHECK_AMOUNT(listed.value(id).value(QStringLiteral("bakiye")).toDouble(),
                              plain.value(QStringLiteral("bakiye")).toDouble(), what + QStringLiteral(" listed bakiye"));
                 QCOMPARE(listed.value(id).value(QStringLiteral("son_islem")), plain.value(QStringLiteral("son_islem")));
-                if (plain.value(QStringLiteral("bakiye")).toDouble() > 0) {
+                // A debtor is judged in cents, as the program judges balances: 0.1 + 0.2 - 0.3 owes nothing.
+                if (std::llround(plain.value(QStringLiteral("bakiye")).toDouble() * 100) > 0) {
                     debtors[plain.value(QStringLiteral("firma_id")).toLongLong()].append(
                         {plain.value(QStringLiteral("bakiye")).toDouble(),
                          plain.value(QStringLiteral("unvan")).toString()});
