@@ -119,7 +119,7 @@ private slots:
     void looks_share_their_structure() {
         const QList<Rule> light = parse(QString::fromUtf8(LIGHT_THEME));
         QList<Rule> dark = parse(QString::fromUtf8(DARK_THEME));
-        QCOMPARE(light.size(), 53);
+        QCOMPARE(light.size(), 57);
         QStringList light_selectors;
         for (const Rule& rule : light) {
             light_selectors.append(rule.selector);
