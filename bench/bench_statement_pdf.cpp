@@ -16,6 +16,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSaveFile>
@@ -177,25 +178,31 @@ void BM_StatementPdf(benchmark::State& state) {
 }
 
 // The print preview as the detail window opens it: the HTML built, a high-resolution printer, the preview
-// widget asking for its pages, the first one painted. Beside it the program's PDF of the same rows.
+// dialog laying its pages out as it opens, the first page painted. Beside it the program's PDF of the same
+// rows. The dialog lays out once on opening; a second updatePreview() would lay it all out again.
 void BM_StatementPreview(benchmark::State& state) {
     const QList<QVariantMap>& list = rows(int(state.range(0)));
     const QString pdf = QDir(folder().path()).filePath(QStringLiteral("preview_floor.pdf"));
     int pages = 0;
+    int layouts = 0;
     const auto preview = [&] {
         const QString html = statement::generate_report_html(kFirma, kCari, list, QStringLiteral("Tüm Dönemler"));
         QPrinter printer(QPrinter::HighResolution);
-        QPrintPreviewWidget widget(&printer);
-        QObject::connect(&widget, &QPrintPreviewWidget::paintRequested, &widget,
-                         [&html](QPrinter* target) { statement::print_html(html, *target); });
-        widget.resize(1000, 800);
-        widget.show();
-        widget.updatePreview();
-        widget.grab(); // the first page painted
-        pages = widget.pageCount();
+        QPrintPreviewDialog dialog(&printer);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&html, &layouts](QPrinter* target) {
+            ++layouts;
+            statement::print_html(html, *target);
+        });
+        dialog.resize(1000, 800);
+        dialog.show();
+        auto* widget = dialog.findChild<QPrintPreviewWidget*>();
+        widget->grab(); // the first page painted
+        pages = widget->pageCount();
+        dialog.close();
     };
     interleave(state, {{"ours", preview}, {"pdf", [&] { write_statement(pdf, list); }}}, false);
     state.counters["pages"] = pages;
+    state.counters["layouts_per_run"] = double(layouts) / double(state.iterations());
 }
 
 } // namespace
