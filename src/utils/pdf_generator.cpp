@@ -362,7 +362,8 @@ public:
 
         // Header
         const double header_height = top + leading + 8;
-        room_for(header_height);
+        // Never alone at a page end: the header is not repeated, so it goes where its first row goes.
+        room_for(header_height + (rows.isEmpty() ? 0.0 : top + row_text_height[0] + bottom));
         painter_.fillRect(device(QRectF(edges[0], y_, total_width, header_height)), QColor(0x0d, 0x6e, 0xfd));
         painter_.setFont(header_font);
         painter_.setPen(QColor(0xf5, 0xf5, 0xf5));
@@ -427,9 +428,10 @@ public:
         // where its amount's column starts and may reach left over the empty first columns; the amount
         // stands right-aligned under the amounts above. Where both do not fit, the row's size shrinks.
         const double row_height_1 = top + leading + bottom;
+        // The closing rows stay together, so the totals and the balance read on one page.
+        room_for(4 * row_height_1);
         for (int i = 0; i < 4; ++i) {
             const bool balance = i == 3;
-            room_for(row_height_1);
             painter_.fillRect(device(QRectF(edges[0], y_, total_width, row_height_1)),
                               balance ? QColor(0xd1, 0xe7, 0xff) : QColor(0xf8, 0xf9, 0xfa));
             if (i == 0) {
