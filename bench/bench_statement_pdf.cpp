@@ -16,13 +16,18 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,10 +74,12 @@ void write_statement(const QString& path, const QList<QVariantMap>& list) {
 
 // The floor: the title line, the header row on its blue band, each row's four cells drawn at their
 // baselines (the amount measured to sit right), a grid of lines per page, a new page when the page is full,
-// then the three closing rows.
-void write_floor(const QString& path, const QList<QVariantMap>& list, const QString& family) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+// then the three closing rows. Written as safely as the statement: the bytes synced, moved into place, the
+// folder synced.
+void write_floor(const QString& path, const QList<QVariantMap>& list) {
+    const QString family = QStringLiteral("DejaVu Sans"); // the system's own files, not registered by us
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         throw std::runtime_error("the floor file could not be opened");
     }
     QPdfWriter writer(&file);
@@ -147,40 +154,55 @@ void write_floor(const QString& path, const QList<QVariantMap>& list, const QStr
     painter.setPen(line_pen);
     painter.drawLines(grid);
     painter.end();
+    if (!file.commit()) {
+        throw std::runtime_error("the floor file was not written");
+    }
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const bool synced = folder >= 0 && ::fsync(folder) == 0;
+    if (folder >= 0) {
+        ::close(folder);
+    }
+    if (!synced) {
+        throw std::runtime_error("the floor's folder was not synced");
+    }
 }
 
 void BM_StatementPdf(benchmark::State& state) {
     const QString ours = QDir(folder().path()).filePath(QStringLiteral("statement.pdf"));
     const QString floor = QDir(folder().path()).filePath(QStringLiteral("floor.pdf"));
     const QList<QVariantMap>& list = rows(int(state.range(0)));
-    const QString family = PDFGenerator().font_family();
-    interleave(state,
-               {{"ours", [&] { write_statement(ours, list); }}, {"floor", [&] { write_floor(floor, list, family); }}},
+    interleave(state, {{"ours", [&] { write_statement(ours, list); }}, {"floor", [&] { write_floor(floor, list); }}},
                true);
     state.counters["bytes"] = double(QFileInfo(ours).size());
     state.counters["floor_bytes"] = double(QFileInfo(floor).size());
 }
 
 // The print preview as the detail window opens it: the HTML built, a high-resolution printer, the preview
-// widget asking for its pages, the first one painted. Beside it the program's PDF of the same rows.
+// dialog laying its pages out as it opens, the first page painted. Beside it the program's PDF of the same
+// rows. The dialog lays out once on opening; a second updatePreview() would lay it all out again.
 void BM_StatementPreview(benchmark::State& state) {
     const QList<QVariantMap>& list = rows(int(state.range(0)));
     const QString pdf = QDir(folder().path()).filePath(QStringLiteral("preview_floor.pdf"));
     int pages = 0;
+    int layouts = 0;
     const auto preview = [&] {
         const QString html = statement::generate_report_html(kFirma, kCari, list, QStringLiteral("Tüm Dönemler"));
         QPrinter printer(QPrinter::HighResolution);
-        QPrintPreviewWidget widget(&printer);
-        QObject::connect(&widget, &QPrintPreviewWidget::paintRequested, &widget,
-                         [&html](QPrinter* target) { statement::print_html(html, *target); });
-        widget.resize(1000, 800);
-        widget.show();
-        widget.updatePreview();
-        widget.grab(); // the first page painted
-        pages = widget.pageCount();
+        QPrintPreviewDialog dialog(&printer);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&html, &layouts](QPrinter* target) {
+            ++layouts;
+            statement::print_html(html, *target);
+        });
+        dialog.resize(1000, 800);
+        dialog.show();
+        auto* widget = dialog.findChild<QPrintPreviewWidget*>();
+        widget->grab(); // the first page painted
+        pages = widget->pageCount();
+        dialog.close();
     };
     interleave(state, {{"ours", preview}, {"pdf", [&] { write_statement(pdf, list); }}}, false);
     state.counters["pages"] = pages;
+    state.counters["layouts_per_run"] = double(layouts) / double(state.iterations());
 }
 
 } // namespace

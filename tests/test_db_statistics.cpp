@@ -112,7 +112,16 @@ struct Ledger {
     }
 };
 
+// One row of an account: its kind and amount.
+struct Move {
+    const char* kind;
+    double amount;
+};
+using Moves = QList<Move>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Moves)
 
 class DbStatisticsTest final : public QObject {
     Q_OBJECT
@@ -270,6 +279,42 @@ private slots:
             QCOMPARE(debtors[i].value(QStringLiteral("unvan")).toString(),
                      QStringLiteral("Hesap %1").arg(12 - i, 2, 10, QLatin1Char('0')));
             QCOMPARE(debtors[i].value(QStringLiteral("bakiye")).toDouble(), 100.0 * (12 - i));
+        }
+    }
+
+    // A debtor owes at least a kuruş once the balance is rounded to cents: accounts that settle to the
+    // kuruş, or owe less than half of one, are not listed; half a kuruş rounds up to one.
+    void top_debtors_in_cents_data() {
+        QTest::addColumn<Moves>("moves");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<double>("bakiye");
+        QTest::newRow("settled to the kuruş") << Moves{{"BORC", 0.2}, {"BORC", 0.1}, {"TAHSILAT", 0.3}} << false << 0.0;
+        QTest::newRow("float hair above zero")
+            << Moves{{"BORC", 0.1 + 0.2}, {"TAHSILAT", 0.1}, {"TAHSILAT", 0.2}} << false << 0.0;
+        QTest::newRow("under half a kuruş") << Moves{{"BORC", 10.0045}, {"TAHSILAT", 10}} << false << 0.0;
+        QTest::newRow("half a kuruş") << Moves{{"BORC", 0.005}} << true << 0.005;
+        QTest::newRow("one kuruş") << Moves{{"BORC", 10.01}, {"ALACAK", 10}} << true << 0.01;
+        QTest::newRow("paid beyond the debt")
+            << Moves{{"BORC", 0.1}, {"BORC", 0.2}, {"TAHSILAT", 0.31}} << false << 0.0;
+    }
+    void top_debtors_in_cents() {
+        QFETCH(Moves, moves);
+        QFETCH(bool, listed);
+        QFETCH(double, bakiye);
+        TempHome home;
+        Ledger l;
+        const QDate today = utc_today();
+        l.move(l.account(), today, "BORC", 50);
+        const qint64 cari = l.account();
+        for (const Move& move : moves) {
+            l.move(cari, today, move.kind, move.amount);
+        }
+        const RowList debtors = l.db.get_top_debtors(l.firma);
+        QCOMPARE(debtors.size(), listed ? 2 : 1);
+        QCOMPARE(debtors[0].value(QStringLiteral("unvan")).toString(), QStringLiteral("Hesap 01"));
+        if (listed) {
+            QCOMPARE(debtors[1].value(QStringLiteral("unvan")).toString(), QStringLiteral("Hesap 02"));
+            QVERIFY(std::abs(debtors[1].value(QStringLiteral("bakiye")).toDouble() - bakiye) < 1e-9);
         }
     }
 

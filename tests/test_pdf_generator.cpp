@@ -131,6 +131,7 @@ private slots:
     void labels_never_overlap_amounts_data();
     void labels_never_overlap_amounts();
     void unknown_kind_counts_nowhere();
+    void header_and_closing_rows_never_stand_alone_at_a_page_end();
 
 private:
     QString path(const QString& name) const { return QDir(dir_->path()).filePath(name); }
@@ -449,6 +450,33 @@ void TestPdfGenerator::unknown_kind_counts_nowhere() {
              qPrintable(text));
     QVERIFY(QRegularExpression(QStringLiteral("Toplam Borç:\\s+100\\.00")).match(text).hasMatch());
     QVERIFY(QRegularExpression(QStringLiteral("Bakiye:\\s+70\\.00")).match(text).hasMatch());
+}
+
+// The header is not repeated on later pages, so a header alone at a page end leaves every row without one;
+// totals split over two pages read as a statement without its balance.
+void TestPdfGenerator::header_and_closing_rows_never_stand_alone_at_a_page_end() {
+    const QString file = path(QStringLiteral("page_end.pdf"));
+    const QList<QVariantMap> rows{hareket(QStringLiteral("2026-01-03"), QStringLiteral("BORC"), 3),
+                                  hareket(QStringLiteral("2026-01-02"), QStringLiteral("BORC"), 2),
+                                  hareket(QStringLiteral("2026-01-01"), QStringLiteral("TAHSILAT"), 1)};
+    // An address of more and more lines moves the table, line by line, over the first page's end.
+    QStringList address;
+    for (int lines = 1; lines <= 50; ++lines) {
+        address << QStringLiteral("Satır %1").arg(lines);
+        QVariantMap cari = kCari;
+        cari[QStringLiteral("adres")] = address.join(QLatin1Char('\n'));
+        QVERIFY(PDFGenerator().cari_ekstre_olustur(file, kFirma, cari, rows));
+        QHash<QString, int> page_of;
+        for (const Word& w : words(file)) {
+            page_of.insert(w.text, w.page);
+        }
+        const QString where = QStringLiteral(" with %1 address lines").arg(lines);
+        QVERIFY2(page_of.value(QStringLiteral("Açıklama"), -1) == page_of.value(QStringLiteral("2026-01-03"), -2),
+                 qPrintable(QStringLiteral("header apart from the first row") + where));
+        QVERIFY2(page_of.value(QStringLiteral("Borç:"), -1) == page_of.value(QStringLiteral("Bakiye:"), -2) &&
+                     page_of.value(QStringLiteral("Alacak/Tahsilat:"), -1) == page_of.value(QStringLiteral("Bakiye:")),
+                 qPrintable(QStringLiteral("closing rows split") + where));
+    }
 }
 
 QTEST_MAIN(TestPdfGenerator)

@@ -401,17 +401,19 @@ void ReportsTest::months_with_gaps() {
 #endif
 }
 
-// BORC 0.1 + 0.2 less TAHSILAT 0.3 leaves a float hair (5.6e-17) that is no debt: the reports, the main
-// list and the detail window all judge it in cents, as the exports do.
+// A debt of 0.1 + 0.2 summed in floating point (0.30000000000000004, as a file written elsewhere can hold)
+// less TAHSILAT 0.1 and 0.2 leaves a float hair (5.6e-17) that is no debt: the reports, the main list and
+// the detail window all judge it in cents, as the exports do. (Amounts of whole kuruş are kept exactly, so
+// BORC 0.1 + 0.2 less TAHSILAT 0.3 leaves no hair at all.)
 void ReportsTest::float_leftovers_are_settled() {
     TempHome home;
     ScriptedPrompts prompts;
     auto& db = DatabaseManager::instance();
     const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
     const qint64 cari = db.cari_ekle(firma, QStringLiteral("K1"), QStringLiteral("Kapalı"));
-    db.hareket_ekle(cari, today_utc(), QStringLiteral("BORC"), 0.1);
-    db.hareket_ekle(cari, today_utc(), QStringLiteral("BORC"), 0.2);
-    db.hareket_ekle(cari, today_utc(), QStringLiteral("TAHSILAT"), 0.3);
+    db.hareket_ekle(cari, today_utc(), QStringLiteral("BORC"), 0.1 + 0.2);
+    db.hareket_ekle(cari, today_utc(), QStringLiteral("TAHSILAT"), 0.1);
+    db.hareket_ekle(cari, today_utc(), QStringLiteral("TAHSILAT"), 0.2);
     QVERIFY(db.cari_listele(firma)[0].value(QStringLiteral("bakiye")).toDouble() != 0.0); // the fixture's point
 
     ReportsDialog dialog;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -9,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QtTest>
@@ -82,6 +85,24 @@ QColor fill_colour(QWidget& widget) {
     return image.pixelColor(6, image.height() / 2);
 }
 
+// The strongest contrast inside the button's indicator against the window colour beside its text.
+double indicator_contrast(QAbstractButton& button, QStyle::SubElement element, bool checked) {
+    button.setChecked(checked);
+    button.resize(button.sizeHint());
+    const QImage image = button.grab().toImage();
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    const QRect indicator = button.style()->subElementRect(element, &option, &button);
+    const QColor behind = image.pixelColor(image.width() - 2, 1);
+    double best = 1;
+    for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
+        for (int x = indicator.left(); x <= indicator.right(); ++x) {
+            best = std::max(best, contrast(behind, image.pixelColor(x, y)));
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 class StylesTest final : public QObject {
@@ -98,7 +119,7 @@ private slots:
     void looks_share_their_structure() {
         const QList<Rule> light = parse(QString::fromUtf8(LIGHT_THEME));
         QList<Rule> dark = parse(QString::fromUtf8(DARK_THEME));
-        QCOMPARE(light.size(), 53);
+        QCOMPARE(light.size(), 57);
         QStringList light_selectors;
         for (const Rule& rule : light) {
             light_selectors.append(rule.selector);
@@ -225,6 +246,30 @@ private slots:
         const QImage enabled = field->grab().toImage();
         field->setEnabled(false);
         QVERIFY(field->grab().toImage() != enabled);
+    }
+
+    // The scope dialog's choices were near invisible in the dark look: a radio button's indicator stands
+    // out from the window behind it as well as the look's check box does, ticked or not.
+    void radio_indicators_stand_out_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("checked");
+        for (const bool dark : {false, true}) {
+            for (const bool checked : {false, true}) {
+                QTest::addRow("%s %s", dark ? "dark" : "light", checked ? "ticked" : "empty") << dark << checked;
+            }
+        }
+    }
+    void radio_indicators_stand_out() {
+        QFETCH(bool, dark);
+        QFETCH(bool, checked);
+        apply_theme(dark);
+        QRadioButton radio(QStringLiteral("Tarih Aralığı"));
+        QCheckBox box(QStringLiteral("Yeniden gönder"));
+        const double radio_contrast = indicator_contrast(radio, QStyle::SE_RadioButtonIndicator, checked);
+        const double box_contrast = indicator_contrast(box, QStyle::SE_CheckBoxIndicator, checked);
+        apply_theme(false);
+        QVERIFY2(radio_contrast >= 0.95 * box_contrast,
+                 qPrintable(QStringLiteral("radio %1:1, check box %2:1").arg(radio_contrast).arg(box_contrast)));
     }
 
     void dialog_buttons_have_no_stock_icons() {

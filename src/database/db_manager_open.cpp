@@ -23,7 +23,7 @@ const char* const kRebuildTotals = "DELETE FROM cari_toplamlari;"
 // A kept table of this version's shape holds the column named beside it. A ledger whose kept figures
 // lack one (written before they existed, or in an older shape) gets them made afresh.
 const QList<QPair<QString, QString>> kKeptTables = {
-    {QStringLiteral("cari_toplamlari"), QStringLiteral("firma_id")},
+    {QStringLiteral("cari_toplamlari"), QStringLiteral("borc_ince")},
     {QStringLiteral("gunluk_toplamlar"), QStringLiteral("alacak_satir")},
 };
 const char* const kDropKeptTables = "DROP TABLE IF EXISTS cari_toplamlari; DROP TABLE IF EXISTS gunluk_toplamlar;";

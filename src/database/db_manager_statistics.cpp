@@ -1,5 +1,6 @@
 #include "database/db_manager.h"
 #include "database/db_manager_internal.h"
+#include "utils/format.h"
 
 using namespace db_internal;
 
@@ -34,12 +35,20 @@ RowList DatabaseManager::get_monthly_transaction_stats(std::optional<qint64> fir
         {optional_id(firma_id)});
 }
 
+// A balance is judged in cents, as everywhere the program shows one: an account whose debts and payments
+// settle to the kuruş owes nothing, even where a plain float sum leaves a hair above zero. Nothing under
+// 0.004 can round up to a kuruş; the rest are cut by the same rounding, and being the smallest they can
+// only trail the list.
 RowList DatabaseManager::get_top_debtors(std::optional<qint64> firma_id, int limit) {
-    return execute_query(QStringLiteral("SELECT c.unvan AS unvan, t.toplam_borc - t.toplam_alacak AS bakiye "
-                                        "FROM cari_toplamlari t JOIN cariler c ON c.id = t.cari_id "
-                                        "WHERE t.firma_id = ? AND t.toplam_borc - t.toplam_alacak > 0 "
-                                        "ORDER BY bakiye DESC LIMIT ?"),
-                         {optional_id(firma_id), limit});
+    RowList debtors = execute_query(QStringLiteral("SELECT c.unvan AS unvan, t.toplam_borc - t.toplam_alacak AS bakiye "
+                                                   "FROM cari_toplamlari t JOIN cariler c ON c.id = t.cari_id "
+                                                   "WHERE t.firma_id = ? AND t.toplam_borc - t.toplam_alacak > 0.004 "
+                                                   "ORDER BY bakiye DESC LIMIT ?"),
+                                    {optional_id(firma_id), limit});
+    while (!debtors.isEmpty() && format::in_cents(debtors.last().value(QStringLiteral("bakiye")).toDouble()) <= 0.0) {
+        debtors.removeLast();
+    }
+    return debtors;
 }
 
 RowMap DatabaseManager::get_peak_month(std::optional<qint64> firma_id) {

@@ -41,25 +41,36 @@ CREATE TABLE IF NOT EXISTS ayarlar (
 
 -- The account list is filtered by company and ordered by title.
 CREATE INDEX IF NOT EXISTS idx_cariler_firma_unvan ON cariler (firma_id, unvan);
--- Covers an account's sums and latest date, so its totals are recomputed from the index alone, and
--- each account's date range for the monthly statistics.
+-- Covers an account's sums and dates, so its kept figures are rebuilt from the index alone.
 CREATE INDEX IF NOT EXISTS idx_hareketler_cari_toplam ON hareketler (cari_id, tarih, islem_turu, tutar);
 -- An account's transactions newest first (the row id breaks ties within a date).
 CREATE INDEX IF NOT EXISTS idx_hareketler_cari_tarih ON hareketler (cari_id, tarih);
 CREATE INDEX IF NOT EXISTS idx_ayarlar_anahtar ON ayarlar (anahtar);
 
 -- Each account's debt sum, credit sum and latest date, kept true by the triggers below so that the
--- account list and the status bar do not aggregate the whole ledger on every keystroke. A change
--- recomputes the account's sums from its own rows: a running total of added and subtracted
--- floating-point amounts would drift. An account without transactions has no row here. The owning
--- company is repeated so the company-wide sums read this table alone; it is null while no account
--- row has the id.
+-- account list and the status bar do not aggregate the whole ledger on every keystroke. A write adds or
+-- takes away its own row only, and in integers, so the sums neither drift nor depend on the order of the
+-- writes: an amount counts in whole kuruş (kurus) plus what it holds below that, in units of 2^-40 and
+-- 2^-80 lira (artik, ince). Debts and payments of the same amounts so leave exactly zero, and one amount
+-- alone comes back exactly. Amounts beyond 1e12 lira, which no ledger of ours holds, are added as they
+-- are (iri). The latest date is looked up in the date index. An account without transactions has no row
+-- here. The owning company is repeated so the company-wide sums read this table alone; it is null while
+-- no account row has the id.
 CREATE TABLE IF NOT EXISTS cari_toplamlari (
     cari_id INTEGER PRIMARY KEY,
     toplam_borc REAL NOT NULL,
     toplam_alacak REAL NOT NULL,
     son_islem TEXT,
-    firma_id INTEGER
+    firma_id INTEGER,
+    satir INTEGER NOT NULL,
+    borc_kurus INTEGER NOT NULL,
+    alacak_kurus INTEGER NOT NULL,
+    borc_artik INTEGER NOT NULL,
+    alacak_artik INTEGER NOT NULL,
+    borc_ince INTEGER NOT NULL,
+    alacak_ince INTEGER NOT NULL,
+    borc_iri REAL NOT NULL,
+    alacak_iri REAL NOT NULL
 );
 
 -- Each company's figures per stored date text: the statistics group a few rows per day instead of every
@@ -80,13 +91,60 @@ CREATE TABLE IF NOT EXISTS gunluk_toplamlar (
 );
 
 CREATE VIEW IF NOT EXISTS cari_toplam_hesabi AS
-SELECT cari_id,
-       COALESCE(SUM(CASE WHEN islem_turu = 'BORC' THEN tutar END), 0) AS toplam_borc,
-       COALESCE(SUM(CASE WHEN islem_turu IN ('ALACAK', 'TAHSILAT') THEN tutar END), 0) AS toplam_alacak,
-       MAX(tarih) AS son_islem,
-       (SELECT firma_id FROM cariler WHERE cariler.id = hareketler.cari_id) AS firma_id
-FROM hareketler
-GROUP BY cari_id;
+SELECT cari_id, borc_kurus / 100.0 + (borc_artik + borc_ince / 1099511627776.0) / 1099511627776.0 + borc_iri AS toplam_borc,
+       alacak_kurus / 100.0 + (alacak_artik + alacak_ince / 1099511627776.0) / 1099511627776.0 + alacak_iri AS toplam_alacak,
+       son_islem, firma_id, satir, borc_kurus, alacak_kurus, borc_artik, alacak_artik, borc_ince, alacak_ince, borc_iri,
+       alacak_iri
+FROM (SELECT cari_id, MAX(tarih) AS son_islem, (SELECT firma_id FROM cariler WHERE id = p.cari_id) AS firma_id,
+             COUNT(*) AS satir, TOTAL(b * k) AS borc_kurus, TOTAL(a * k) AS alacak_kurus, TOTAL(b * h) AS borc_artik,
+             TOTAL(a * h) AS alacak_artik, TOTAL(b * l) AS borc_ince, TOTAL(a * l) AS alacak_ince, TOTAL(b * i) AS borc_iri,
+             TOTAL(a * i) AS alacak_iri
+      FROM (SELECT *, CAST((r * 1099511627776.0 - h) * 1099511627776.0 AS INTEGER) AS l
+            FROM (SELECT *, CAST(r * 1099511627776.0 AS INTEGER) AS h
+                  FROM (SELECT cari_id, tarih, islem_turu = 'BORC' AS b, islem_turu IN ('ALACAK', 'TAHSILAT') AS a, k,
+                               tutar - k / 100.0 AS r, CASE WHEN k IS NULL AND abs(tutar) <= 1.7976931348623157e308
+                                                        THEN tutar ELSE 0.0 END AS i
+                        FROM (SELECT cari_id, tarih, islem_turu, tutar,
+                                     CASE WHEN abs(tutar) <= 1e12 THEN CAST(round(tutar * 100) AS INTEGER) END AS k
+                              FROM hareketler)))) AS p
+      GROUP BY cari_id);
+
+-- One transaction added to (yon 1) or taken away from (yon -1) its account's kept totals: the triggers on
+-- hareketler write their rows into the first view, whose trigger splits the amount (b and a: yon for a
+-- debt or a payment, else 0; then the parts above) into the second. Neither ever holds a row.
+CREATE VIEW IF NOT EXISTS toplam_farki AS SELECT 0 AS cari_id, 0 AS yon, '' AS islem_turu, 0.0 AS tutar WHERE 0;
+CREATE VIEW IF NOT EXISTS toplam_parcasi AS
+SELECT 0 AS cari_id, 0 AS yon, 0 AS b, 0 AS a, 0 AS k, 0 AS h, 0 AS l, 0.0 AS i WHERE 0;
+
+CREATE TRIGGER IF NOT EXISTS trg_toplam_farki INSTEAD OF INSERT ON toplam_farki
+BEGIN
+    INSERT INTO toplam_parcasi
+    SELECT NEW.cari_id, NEW.yon, NEW.yon * (NEW.islem_turu = 'BORC'), NEW.yon * (NEW.islem_turu IN ('ALACAK', 'TAHSILAT')),
+           ifnull(k, 0), ifnull(h, 0), ifnull(CAST((r * 1099511627776.0 - h) * 1099511627776.0 AS INTEGER), 0),
+           CASE WHEN k IS NULL AND abs(NEW.tutar) <= 1.7976931348623157e308 THEN NEW.tutar ELSE 0.0 END
+    FROM (SELECT *, CAST(r * 1099511627776.0 AS INTEGER) AS h
+          FROM (SELECT k, NEW.tutar - k / 100.0 AS r
+                FROM (SELECT CASE WHEN abs(NEW.tutar) <= 1e12 THEN CAST(round(NEW.tutar * 100) AS INTEGER) END AS k)));
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_toplam_parcasi INSTEAD OF INSERT ON toplam_parcasi
+BEGIN
+    INSERT INTO cari_toplamlari
+    SELECT NEW.cari_id, 0.0, 0.0, NULL, (SELECT firma_id FROM cariler WHERE id = NEW.cari_id), 0, 0, 0, 0, 0, 0, 0, 0.0, 0.0
+    WHERE 1 ON CONFLICT DO NOTHING;
+    UPDATE cari_toplamlari
+    SET satir = satir + NEW.yon, son_islem = (SELECT MAX(tarih) FROM hareketler WHERE cari_id = NEW.cari_id),
+        borc_kurus = borc_kurus + NEW.b * NEW.k, alacak_kurus = alacak_kurus + NEW.a * NEW.k,
+        borc_artik = borc_artik + NEW.b * NEW.h, alacak_artik = alacak_artik + NEW.a * NEW.h,
+        borc_ince = borc_ince + NEW.b * NEW.l, alacak_ince = alacak_ince + NEW.a * NEW.l,
+        borc_iri = borc_iri + NEW.b * NEW.i, alacak_iri = alacak_iri + NEW.a * NEW.i
+    WHERE cari_id = NEW.cari_id;
+    UPDATE cari_toplamlari
+    SET toplam_borc = borc_kurus / 100.0 + (borc_artik + borc_ince / 1099511627776.0) / 1099511627776.0 + borc_iri,
+        toplam_alacak = alacak_kurus / 100.0 + (alacak_artik + alacak_ince / 1099511627776.0) / 1099511627776.0 + alacak_iri
+    WHERE cari_id = NEW.cari_id;
+    DELETE FROM cari_toplamlari WHERE cari_id = NEW.cari_id AND satir = 0;
+END;
 
 CREATE VIEW IF NOT EXISTS gunluk_toplam_hesabi AS
 SELECT c.firma_id AS firma_id, h.tarih AS tarih, COUNT(*) AS satir, SUM(h.islem_turu = 'BORC') AS borc_satir,
@@ -99,8 +157,7 @@ GROUP BY c.firma_id, h.tarih;
 
 CREATE TRIGGER IF NOT EXISTS trg_hareketler_toplam_ekle AFTER INSERT ON hareketler
 BEGIN
-    DELETE FROM cari_toplamlari WHERE cari_id = NEW.cari_id;
-    INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi WHERE cari_id = NEW.cari_id;
+    INSERT INTO toplam_farki VALUES (NEW.cari_id, 1, NEW.islem_turu, NEW.tutar);
     INSERT INTO gunluk_toplamlar (firma_id, tarih, satir, borc_satir, alacak_satir, borc, alacak, hacim)
     SELECT firma_id, NEW.tarih, 1, NEW.islem_turu = 'BORC', NEW.islem_turu IN ('ALACAK', 'TAHSILAT'),
            CASE WHEN NEW.islem_turu = 'BORC' THEN NEW.tutar ELSE 0.0 END,
@@ -117,8 +174,8 @@ END;
 CREATE TRIGGER IF NOT EXISTS trg_hareketler_toplam_guncelle AFTER UPDATE OF cari_id, tarih, islem_turu, tutar
 ON hareketler
 BEGIN
-    DELETE FROM cari_toplamlari WHERE cari_id IN (OLD.cari_id, NEW.cari_id);
-    INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi WHERE cari_id IN (OLD.cari_id, NEW.cari_id);
+    INSERT INTO toplam_farki
+    VALUES (OLD.cari_id, -1, OLD.islem_turu, OLD.tutar), (NEW.cari_id, 1, NEW.islem_turu, NEW.tutar);
     UPDATE gunluk_toplamlar
     SET satir = satir - 1, borc_satir = borc_satir - (OLD.islem_turu = 'BORC'),
         alacak_satir = alacak_satir - (OLD.islem_turu IN ('ALACAK', 'TAHSILAT')),
@@ -144,12 +201,11 @@ BEGIN
 END;
 
 -- An account is deleted before its transactions (in one transaction) and its figures go with it, so its
--- rows are then deleted without recomputing anything for each one.
+-- rows are then deleted without touching anything for each one.
 CREATE TRIGGER IF NOT EXISTS trg_hareketler_toplam_sil AFTER DELETE ON hareketler
 WHEN EXISTS (SELECT 1 FROM cari_toplamlari WHERE cari_id = OLD.cari_id)
 BEGIN
-    DELETE FROM cari_toplamlari WHERE cari_id = OLD.cari_id;
-    INSERT INTO cari_toplamlari SELECT * FROM cari_toplam_hesabi WHERE cari_id = OLD.cari_id;
+    INSERT INTO toplam_farki VALUES (OLD.cari_id, -1, OLD.islem_turu, OLD.tutar);
     UPDATE gunluk_toplamlar
     SET satir = satir - 1, borc_satir = borc_satir - (OLD.islem_turu = 'BORC'),
         alacak_satir = alacak_satir - (OLD.islem_turu IN ('ALACAK', 'TAHSILAT')),

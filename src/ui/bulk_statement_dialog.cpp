@@ -233,7 +233,8 @@ void BulkStatementDialog::setup_ui() {
     content->setMinimumWidth(filters->sizeHint().width());
     outer->invalidate();
     const QSize least = QSize(1000, 700).expandedTo(outer->minimumSize());
-    const QSize preferred = outer->sizeHint();
+    // Tall enough for a dozen accounts in view.
+    const QSize preferred = outer->sizeHint().expandedTo(QSize(1100, 860));
     outer->insertWidget(0, window_fit::scrolling(content), 1);
     window_fit::fit(this, least, preferred);
 }

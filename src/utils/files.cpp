@@ -10,6 +10,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +69,28 @@ std::pair<bool, QString> copy_file(const QString& source, const QString& target,
         return {false, QStringLiteral("Dosya kopyalanamadı: %1").arg(file.errorString())};
     }
     return apply(stamp, target);
+}
+
+std::pair<bool, QString> sync_folder_of(const QString& path) {
+#ifdef Q_OS_UNIX
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return {true, QString()};
+    }
+    int result = 0;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    const int error = result == 0 ? 0 : errno;
+    ::close(fd);
+    if (error != 0 && error != EINVAL && error != EROFS && error != ENOTSUP) {
+        return {false, QStringLiteral("Klasör diske yazılamadı: %1").arg(QString::fromLocal8Bit(std::strerror(error)))};
+    }
+#else
+    Q_UNUSED(path)
+#endif
+    return {true, QString()};
 }
 
 QString cut_to_bytes(const QString& text, qsizetype max_bytes) {

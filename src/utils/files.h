@@ -27,6 +27,12 @@ std::pair<bool, QString> copy_times_and_mode(const QString& source, const QStrin
 std::pair<bool, QString> copy_file(const QString& source, const QString& target,
                                    std::optional<QFileDevice::Permissions> mode = std::nullopt);
 
+// Makes the latest rename or new name in the folder of path survive a power cut, once path's own bytes
+// are on disk (QSaveFile::commit syncs them before it moves the file into place). A folder that cannot be
+// opened for this, or a file system that cannot sync folders, is left as it is; false only when the sync
+// itself failed, with its message.
+std::pair<bool, QString> sync_folder_of(const QString& path);
+
 // The longest file name we make, in bytes of UTF-8: well under the 255 of the common file systems (and the
 // 143 of an encrypted home folder), with room for the suffix a safe save adds to its temporary copy.
 constexpr qsizetype kMaxFileNameBytes = 140;

@@ -28,14 +28,12 @@ QString statement_family() {
     static const QString family = [] {
 #ifdef Q_OS_WIN
         const QString folder = QStringLiteral("C:/Windows/Fonts/");
-        const QStringList faces = {QStringLiteral("arial.ttf"), QStringLiteral("arialbd.ttf"),
-                                   QStringLiteral("ariali.ttf"), QStringLiteral("arialbi.ttf")};
+        const QStringList faces = {QStringLiteral("arial.ttf"), QStringLiteral("arialbd.ttf")};
         QString found = QStringLiteral("Arial");
 #else
         const QString folder = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
-        const QStringList faces = {QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSans-Bold.ttf"),
-                                   QStringLiteral("DejaVuSans-Oblique.ttf"),
-                                   QStringLiteral("DejaVuSans-BoldOblique.ttf")};
+        // The upright faces only: italic text is drawn slanted (see Layout).
+        const QStringList faces = {QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSans-Bold.ttf")};
         QString found = QStringLiteral("DejaVu Sans");
 #endif
         bool first = true;
@@ -243,14 +241,22 @@ public:
             } else if (style.alignment & Qt::AlignRight) {
                 x += width - line.width;
             }
-            const QFontMetricsF metrics(font(font_size, style.bold, false), &writer_);
+            const QFontMetricsF metrics(font(font_size, style.bold), &writer_);
             const double ascent = metrics.ascent() / kUnits;
             const double descent = metrics.descent() / kUnits;
             const double baseline = y_ + (style.leading + ascent - descent) / 2;
             painter_.setPen(style.color);
             for (const Piece& piece : line.pieces) {
                 painter_.setFont(piece.font);
-                painter_.drawText(QPointF(x * kUnits, baseline * kUnits), piece.text);
+                if (piece.slanted) {
+                    painter_.save();
+                    painter_.translate(x * kUnits, baseline * kUnits);
+                    painter_.shear(-kSlant, 0);
+                    painter_.drawText(QPointF(0, 0), piece.text);
+                    painter_.restore();
+                } else {
+                    painter_.drawText(QPointF(x * kUnits, baseline * kUnits), piece.text);
+                }
                 x += piece.width;
             }
             y_ += style.leading;
@@ -281,8 +287,8 @@ public:
         constexpr int kAmount = 2;
         const auto inner = [&](int column) { return widths[column] - 2 * side; };
 
-        const QFont header_font = font(10, true, false);
-        const QFont body_font = font(body_size, false, false);
+        const QFont header_font = font(10, true);
+        const QFont body_font = font(body_size, false);
         const QFontMetricsF header_metrics(header_font, &writer_);
         const QFontMetricsF body_metrics(body_font, &writer_);
         Advances advances(body_metrics);
@@ -316,7 +322,7 @@ public:
                 const double ratio = inner(c) / width * 0.98;
                 const double size = c == kAmount ? body_size * ratio : std::max(floor_size, body_size * ratio);
                 Fitted cell;
-                cell.face = font(size, false, false);
+                cell.face = font(size, false);
                 const QFontMetricsF metrics(cell.face, &writer_);
                 cell.lines = c == kAmount ? QStringList{text} : wrap(text, metrics, inner(c));
                 cell.leading = leading * size / body_size;
@@ -356,7 +362,8 @@ public:
 
         // Header
         const double header_height = top + leading + 8;
-        room_for(header_height);
+        // Never alone at a page end: the header is not repeated, so it goes where its first row goes.
+        room_for(header_height + (rows.isEmpty() ? 0.0 : top + row_text_height[0] + bottom));
         painter_.fillRect(device(QRectF(edges[0], y_, total_width, header_height)), QColor(0x0d, 0x6e, 0xfd));
         painter_.setFont(header_font);
         painter_.setPen(QColor(0xf5, 0xf5, 0xf5));
@@ -421,9 +428,10 @@ public:
         // where its amount's column starts and may reach left over the empty first columns; the amount
         // stands right-aligned under the amounts above. Where both do not fit, the row's size shrinks.
         const double row_height_1 = top + leading + bottom;
+        // The closing rows stay together, so the totals and the balance read on one page.
+        room_for(4 * row_height_1);
         for (int i = 0; i < 4; ++i) {
             const bool balance = i == 3;
-            room_for(row_height_1);
             painter_.fillRect(device(QRectF(edges[0], y_, total_width, row_height_1)),
                               balance ? QColor(0xd1, 0xe7, 0xff) : QColor(0xf8, 0xf9, 0xfa));
             if (i == 0) {
@@ -433,14 +441,14 @@ public:
                 const auto& [label, value] = totals[i - 1];
                 constexpr double gap = 6;
                 double size = balance ? 11 : body_size;
-                QFont face = font(size, true, false);
+                QFont face = font(size, true);
                 QFontMetricsF metrics(face, &writer_);
                 const double room = edges[kAmount + 1] - edges[0] - 2 * side;
                 const double needed =
                     (metrics.horizontalAdvance(label) + metrics.horizontalAdvance(value)) / kUnits + gap;
                 if (needed > room) {
                     size *= room / needed * 0.98;
-                    face = font(size, true, false);
+                    face = font(size, true);
                     metrics = QFontMetricsF(face, &writer_);
                 }
                 const double value_width = metrics.horizontalAdvance(value) / kUnits;
@@ -460,9 +468,14 @@ public:
 private:
     static constexpr double kUnits = kUnitsPerPoint;
 
+    // Italic text is the upright face slanted: embedding a face costs more than the rest of a short
+    // statement, and the family's oblique is its upright face slanted by the same angle anyway.
+    static constexpr double kSlant = 0.2;
+
     struct Piece {
         QString text;
         QFont font;
+        bool slanted = false;
         double width = 0;
     };
     struct Line {
@@ -470,11 +483,10 @@ private:
         double width = 0;
     };
 
-    QFont font(double size, bool bold, bool italic) const {
+    QFont font(double size, bool bold) const {
         QFont f(family_);
         f.setPointSizeF(size);
         f.setBold(bold);
-        f.setItalic(italic);
         f.setKerning(true);
         return f;
     }
@@ -483,18 +495,19 @@ private:
     // every line break of the text itself, and inside a word wider than the whole line.
     QList<Line> break_lines(const QList<Run>& runs, const ParagraphStyle& style, double size, double width) const {
         QList<Line> lines(1);
-        const auto add = [&lines](const QString& text, const QFont& face, double advance) {
+        const auto add = [&lines](const QString& text, const QFont& face, bool slanted, double advance) {
             Line& target = lines.last();
-            if (!target.pieces.isEmpty() && target.pieces.last().font == face) {
+            if (!target.pieces.isEmpty() && target.pieces.last().font == face &&
+                target.pieces.last().slanted == slanted) {
                 target.pieces.last().text += text;
                 target.pieces.last().width += advance;
             } else {
-                target.pieces.append({text, face, advance});
+                target.pieces.append({text, face, slanted, advance});
             }
             target.width += advance;
         };
         for (const Run& run : runs) {
-            const QFont face = font(size, style.bold || run.bold, run.italic);
+            const QFont face = font(size, style.bold || run.bold);
             const QFontMetricsF metrics(face, &writer_);
             const QStringList segments = split_lines(run.text);
             for (qsizetype s = 0; s < segments.size(); ++s) {
@@ -514,7 +527,7 @@ private:
                         lines.append(Line());
                     }
                     if (ink <= width) {
-                        add(word, face, word_width);
+                        add(word, face, run.italic, word_width);
                         continue;
                     }
                     // Wider than a line on its own: cut it between letters, as much as each line holds.
@@ -523,7 +536,7 @@ private:
                         if (i > 0) {
                             lines.append(Line());
                         }
-                        add(parts[i], face, metrics.horizontalAdvance(parts[i]) / kUnits);
+                        add(parts[i], face, run.italic, metrics.horizontalAdvance(parts[i]) / kUnits);
                     }
                 }
             }
@@ -674,8 +687,13 @@ bool PDFGenerator::cari_ekstre_olustur(const QString& dosya_yolu, const QVariant
             report_failure(QStringLiteral("PDF yazılamadı"));
             return false;
         }
+        // commit() syncs the file's bytes and moves it into place; the folder's sync keeps the move.
         if (!file.commit()) {
             report_failure(file.errorString());
+            return false;
+        }
+        if (const auto [synced, error] = files::sync_folder_of(dosya_yolu); !synced) {
+            report_failure(error);
             return false;
         }
         return true;
