@@ -89,6 +89,70 @@ private slots:
         }
     }
 
+    // The kept sums are exact where the amounts are: whole kuruş that settle leave exactly zero in any order,
+    // one amount alone comes back as it was written, and rows written and taken away again leave no trace.
+    void kept_sums_are_exact_data() {
+        QTest::addColumn<QList<Move>>("moves");
+        QTest::addColumn<double>("borc");
+        QTest::addColumn<double>("alacak");
+        QTest::addColumn<double>("bakiye");
+        QTest::newRow("settled to the kuruş")
+            << QList<Move>{{"2024-01-01", "BORC", 0.1}, {"2024-01-02", "BORC", 0.2}, {"2024-01-03", "TAHSILAT", 0.3}}
+            << 0.3 << 0.3 << 0.0;
+        QTest::newRow("settled in ten payments")
+            << QList<Move>{{"2024-01-01", "BORC", 1.0},     {"2024-01-02", "TAHSILAT", 0.1},
+                           {"2024-01-03", "TAHSILAT", 0.1}, {"2024-01-04", "TAHSILAT", 0.1},
+                           {"2024-01-05", "TAHSILAT", 0.1}, {"2024-01-06", "ALACAK", 0.1},
+                           {"2024-01-07", "TAHSILAT", 0.1}, {"2024-01-08", "TAHSILAT", 0.1},
+                           {"2024-01-09", "TAHSILAT", 0.1}, {"2024-01-10", "TAHSILAT", 0.1},
+                           {"2024-01-11", "TAHSILAT", 0.1}}
+            << 1.0 << 1.0 << 0.0;
+        QTest::newRow("one amount under a kuruş")
+            << QList<Move>{{"2024-01-01", "ALACAK", 0.001}} << 0.0 << 0.001 << -0.001;
+        QTest::newRow("one amount summed in floating point")
+            << QList<Move>{{"2024-01-01", "BORC", 0.1 + 0.2}} << 0.1 + 0.2 << 0.0 << 0.1 + 0.2;
+        QTest::newRow("fractions that settle") << QList<Move>{{"2024-01-01", "BORC", 1.0 / 3.0},
+                                                              {"2024-01-02", "BORC", 0.0005},
+                                                              {"2024-01-03", "TAHSILAT", 0.0005},
+                                                              {"2024-01-04", "TAHSILAT", 1.0 / 3.0}}
+                                               << 1.0 / 3.0 + 0.0005 << 1.0 / 3.0 + 0.0005 << 0.0;
+        QTest::newRow("amounts beyond a trillion")
+            << QList<Move>{{"2024-01-01", "BORC", 5e15}, {"2024-01-02", "TAHSILAT", 5e15}} << 5e15 << 5e15 << 0.0;
+    }
+    void kept_sums_are_exact() {
+        QFETCH(QList<Move>, moves);
+        QFETCH(double, borc);
+        QFETCH(double, alacak);
+        QFETCH(double, bakiye);
+        TempHome home;
+        auto& db = DatabaseManager::instance();
+        const qint64 firma = db.firma_ekle(QStringLiteral("Firma"));
+        const qint64 cari = account_with(db, firma, QStringLiteral("C1"), moves);
+        const auto check = [&](const char* when) {
+            const auto row = db.cari_getir(cari);
+            QVERIFY(row);
+            const auto same = [&](const char* what, double kept, double expected) {
+                QVERIFY2(kept == expected, qPrintable(QStringLiteral("%1, %2: %3, not %4")
+                                                          .arg(QString::fromLatin1(when), QString::fromLatin1(what))
+                                                          .arg(kept, 0, 'g', 17)
+                                                          .arg(expected, 0, 'g', 17)));
+            };
+            same("borc", row->value(QStringLiteral("toplam_borc")).toDouble(), borc);
+            same("alacak", row->value(QStringLiteral("toplam_alacak")).toDouble(), alacak);
+            same("bakiye", row->value(QStringLiteral("bakiye")).toDouble(), bakiye);
+            same("listed", db.cari_listele(firma).first().value(QStringLiteral("bakiye")).toDouble(), bakiye);
+        };
+        check("written");
+        // Other amounts come and go, also by an edit.
+        const qint64 a = db.hareket_ekle(cari, QStringLiteral("2024-02-01"), QStringLiteral("BORC"), 1.0 / 7.0);
+        const qint64 b = db.hareket_ekle(cari, QStringLiteral("2024-02-02"), QStringLiteral("TAHSILAT"), 0.07);
+        db.hareket_guncelle(b,
+                            {{QStringLiteral("islem_turu"), QStringLiteral("BORC")}, {QStringLiteral("tutar"), 12.34}});
+        db.hareket_sil(a);
+        db.hareket_sil(b);
+        check("after others came and went");
+    }
+
     void missing_rows_give_no_value() {
         TempHome home;
         auto& db = DatabaseManager::instance();

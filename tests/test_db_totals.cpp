@@ -1,7 +1,9 @@
 // The kept per-account totals against the plain grouped query, after many random inserts, edits,
-// deletions, account deletions and carry-overs.
+// deletions, account deletions, carry-overs, restores and reopenings of a ledger of an older shape.
 #include "database/db_manager.h"
+#include "support/raw_sql.h"
 #include "support/temp_home.h"
+#include "utils/backup_manager.h"
 
 #include <QtTest>
 
@@ -51,15 +53,16 @@ private slots:
     void kept_totals_match_plain_query() {
         QFETCH(unsigned, seed);
         TempHome home;
-        auto& db = DatabaseManager::instance();
         std::mt19937 rng(seed);
         const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-        const QList<qint64> companies = {db.firma_ekle(QStringLiteral("Bir")), db.firma_ekle(QStringLiteral("İki"))};
+        const QList<qint64> companies = {DatabaseManager::instance().firma_ekle(QStringLiteral("Bir")),
+                                         DatabaseManager::instance().firma_ekle(QStringLiteral("İki"))};
         QList<qint64> accounts;
+        // The manager is reopened on the way (an older ledger); each use asks for the current one.
         const auto new_account = [&] {
             const qint64 firma = companies[pick(2)];
-            accounts.append(
-                db.cari_ekle(firma, QString::number(accounts.size()), QStringLiteral("Hesap %1").arg(pick(99))));
+            accounts.append(DatabaseManager::instance().cari_ekle(firma, QString::number(accounts.size()),
+                                                                  QStringLiteral("Hesap %1").arg(pick(99))));
         };
         for (int i = 0; i < 25; ++i) {
             new_account();
@@ -68,8 +71,24 @@ private slots:
         const QList<double> amounts = {0.1, 0.2, 0.3, 1.0 / 3.0, 12.34, 1e6 + 0.01, 0.0005, 250.0, 99.99, 0.07};
         const QStringList kinds = {QStringLiteral("BORC"), QStringLiteral("BORC"), QStringLiteral("TAHSILAT"),
                                    QStringLiteral("ALACAK"), QStringLiteral("IADE")};
+        // Amounts that are not whole kuruş, as a sum computed in floating point or a file written elsewhere
+        // can hold (the dialogs store cents).
+        const QList<double> odd_amounts = {10.0 + 112.0 / 100.0, 1.0 / 7.0, 123.456789, 2.5e-7};
         QList<qint64> rows;
         int carry_overs = 0;
+        QString backup;
+        // The accounts and rows the ledger holds now (after a deletion, a carry-over or a restore).
+        const auto reload = [&] {
+            auto& live = DatabaseManager::instance();
+            rows.clear();
+            for (const RowMap& row : live.execute_query(QStringLiteral("SELECT id FROM hareketler"))) {
+                rows.append(row.value(QStringLiteral("id")).toLongLong());
+            }
+            accounts.clear();
+            for (const RowMap& row : live.execute_query(QStringLiteral("SELECT id FROM cariler ORDER BY id"))) {
+                accounts.append(row.value(QStringLiteral("id")).toLongLong());
+            }
+        };
 
         const auto check = [&](const QString& when) {
             // The manager is reopened before the last check; the one of the outer scope is gone by then.
@@ -122,8 +141,9 @@ private slots:
         };
 
         for (int step = 1; step <= 1500; ++step) {
+            auto& db = DatabaseManager::instance();
             const int op = pick(100);
-            if (op < 50 || rows.isEmpty()) {
+            if (op < 48 || rows.isEmpty()) {
                 const qint64 cari = accounts[pick(int(accounts.size()))];
                 const QString date = QDate(2024, 1, 1).addDays(pick(700)).toString(QStringLiteral("yyyy-MM-dd"));
                 rows.append(
@@ -134,41 +154,71 @@ private slots:
                         db.hareket_ekle(cari, date, QStringLiteral("TAHSILAT"),
                                         db.hareket_getir(rows.last())->value(QStringLiteral("tutar")).toDouble()));
                 }
-            } else if (op < 70) {
+            } else if (op < 68) {
                 const qint64 id = rows[pick(int(rows.size()))];
-                const int field = pick(3);
+                const int field = pick(4);
+                const auto amount = [&] { return QVariant(amounts[pick(int(amounts.size()))]); };
+                const auto kind = [&] { return QVariant(kinds[pick(int(kinds.size()))]); };
                 db.hareket_guncelle(
-                    id, field == 0 ? QVariantMap{{QStringLiteral("tutar"), amounts[pick(int(amounts.size()))]}}
-                        : field == 1
-                            ? QVariantMap{{QStringLiteral("islem_turu"), kinds[pick(int(kinds.size()))]}}
-                            : QVariantMap{{QStringLiteral("tarih"), QStringLiteral("2025-0%1-15").arg(1 + pick(9))}});
-            } else if (op < 75) {
+                    id, field == 0   ? QVariantMap{{QStringLiteral("tutar"), amount()}}
+                        : field == 1 ? QVariantMap{{QStringLiteral("islem_turu"), kind()}}
+                        : field == 2
+                            ? QVariantMap{{QStringLiteral("tarih"), QStringLiteral("2025-0%1-15").arg(1 + pick(9))}}
+                            // Kind and amount at once, as the dialog saves an edit.
+                            : QVariantMap{{QStringLiteral("islem_turu"), kind()}, {QStringLiteral("tutar"), amount()}});
+            } else if (op < 73) {
                 // A row moved to another account (not through the dialogs, but the totals must follow).
                 db.execute_update(QStringLiteral("UPDATE hareketler SET cari_id = ? WHERE id = ?"),
                                   {accounts[pick(int(accounts.size()))], rows[pick(int(rows.size()))]});
-            } else if (op < 93) {
+            } else if (op < 90) {
                 const int index = pick(int(rows.size()));
                 db.hareket_sil(rows.takeAt(index));
-            } else if (op < 97) {
+            } else if (op < 94) {
                 const int index = pick(int(accounts.size()));
                 db.cari_sil(accounts.takeAt(index));
                 new_account();
                 // Its rows went with it (moved rows included).
-                rows.clear();
-                for (const RowMap& row : db.execute_query(QStringLiteral("SELECT id FROM hareketler"))) {
-                    rows.append(row.value(QStringLiteral("id")).toLongLong());
-                }
-            } else if (op < 98) {
+                reload();
+            } else if (op < 95) {
                 // A row whose account does not exist (older databases).
                 db.execute_update(QStringLiteral("INSERT INTO hareketler (cari_id, tarih, islem_turu, tutar) "
                                                  "VALUES (9999, '2024-06-01', 'BORC', 5)"));
+            } else if (op < 96) {
+                const qint64 cari = accounts[pick(int(accounts.size()))];
+                const double tutar = odd_amounts[pick(int(odd_amounts.size()))];
+                rows.append(db.hareket_ekle(cari, QStringLiteral("2024-03-01"), kinds[pick(int(kinds.size()))], tutar));
+                if (pick(2) == 0) {
+                    rows.append(db.hareket_ekle(cari, QStringLiteral("2024-03-02"), QStringLiteral("TAHSILAT"), tutar));
+                }
+            } else if (op < 97) {
+                // A backup taken now, or the one taken before restored (its kept totals are made afresh).
+                BackupManager manager(home.db_path());
+                if (backup.isEmpty()) {
+                    const auto [ok, path] = manager.yedek_al();
+                    QVERIFY2(ok, qPrintable(path));
+                    backup = path;
+                    // A restore takes only the three kinds; the other kind's rows stay behind.
+                    run_sql(backup, "DELETE FROM hareketler WHERE islem_turu NOT IN ('BORC', 'ALACAK', 'TAHSILAT'); "
+                                    "DELETE FROM hareketler_arsiv WHERE islem_turu NOT IN ('BORC', 'ALACAK', "
+                                    "'TAHSILAT');");
+                } else {
+                    const auto [ok, message] = manager.geri_yukle(backup);
+                    QVERIFY2(ok, qPrintable(message));
+                    backup.clear();
+                    reload();
+                }
+            } else if (op < 98) {
+                // A ledger last written by a version whose kept totals had the older shape (and are wrong).
+                DatabaseManager::close();
+                run_sql(home.db_path(), "DROP TABLE cari_toplamlari; CREATE TABLE cari_toplamlari (cari_id INTEGER "
+                                        "PRIMARY KEY, toplam_borc REAL NOT NULL, toplam_alacak REAL NOT NULL, "
+                                        "son_islem TEXT, firma_id INTEGER); INSERT INTO cari_toplamlari "
+                                        "SELECT id, 7, 0, '1999-01-01', firma_id FROM cariler;");
+                DatabaseManager::instance();
             } else if (carry_overs < 2) {
                 ++carry_overs;
                 db.yil_devri_yap(QStringLiteral("20%1").arg(20 + carry_overs));
-                rows.clear();
-                for (const RowMap& row : db.execute_query(QStringLiteral("SELECT id FROM hareketler"))) {
-                    rows.append(row.value(QStringLiteral("id")).toLongLong());
-                }
+                reload();
             }
             if (step % 100 == 0) {
                 check(QStringLiteral("step %1").arg(step));

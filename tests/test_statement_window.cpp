@@ -7,6 +7,8 @@
 #include "ui/email_dialog.h"
 #include "utils/settings.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -80,6 +82,7 @@ private slots:
     void pdf_saved_for_the_chosen_scope();
     void pdf_save_cancelled_leaves_nothing();
     void preview_lays_out_the_statement();
+    void preview_cursor_busy_while_laying_out();
     void email_button_opens_the_dialog();
     void email_dialog_proposals_data();
     void email_dialog_proposals();
@@ -285,6 +288,53 @@ void TestStatementWindow::preview_lays_out_the_statement() {
     QCOMPARE(title, QStringLiteral("Baskı Önizleme - ") + kUnvan);
     QCOMPARE(size, QSize(1000, 800));
     QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+    QCOMPARE(f.prompts.count(), 0);
+}
+
+// The detail window's own preview, asked to lay its pages out again (as a changed page setting does):
+// the wait cursor is up while the pages are made and taken into the preview, and gone afterwards.
+void TestStatementWindow::preview_cursor_busy_while_laying_out() {
+    Fixture f;
+    for (int i = 0; i < 60; ++i) {
+        f.add(QDate(2026, 1, 1).addDays(i).toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("BORC"), 10 + i);
+    }
+    CariDetayDialog dialog(f.cari);
+    const auto cursor = [] {
+        const QCursor* shown = QApplication::overrideCursor();
+        return shown ? int(shown->shape()) : -1;
+    };
+    QList<int> while_painting, when_taken_in;
+    int after_layout = -2;
+    when_modal_opens([&](QWidget* scope) {
+        when_modal_opens([&](QWidget* w) {
+            auto* widget = w->findChild<QPrintPreviewWidget*>();
+            if (!widget) {
+                w->close();
+                return;
+            }
+            // Connected after the window's own handler: runs once its pages are drawn.
+            bool laying_out = true;
+            connect(widget, &QPrintPreviewWidget::paintRequested, w, [&] { while_painting << cursor(); });
+            connect(widget, &QPrintPreviewWidget::previewChanged, w, [&] {
+                if (laying_out) {
+                    when_taken_in << cursor();
+                }
+            });
+            widget->updatePreview();
+            laying_out = false;
+            QCoreApplication::processEvents();
+            after_layout = cursor();
+            w->close();
+        });
+        scope->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    button(dialog, QStringLiteral("🖨️ Yazdır"))->click();
+    QCOMPARE(while_painting, QList<int>{int(Qt::WaitCursor)});
+    // The preview announces its new pages, and its fit to the window, more than once.
+    QVERIFY(!when_taken_in.isEmpty());
+    QCOMPARE(when_taken_in.count(int(Qt::WaitCursor)), when_taken_in.size());
+    QCOMPARE(after_layout, -1);
+    QCOMPARE(cursor(), -1);
     QCOMPARE(f.prompts.count(), 0);
 }
 

@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 void CariDetayDialog::add_statement_buttons() {
@@ -124,17 +125,19 @@ void CariDetayDialog::yazdir_onizleme() {
         preview.setObjectName(QStringLiteral("baski_onizleme"));
         preview.setWindowTitle(QStringLiteral("Baskı Önizleme - ") + cari.value(QStringLiteral("unvan")).toString());
         preview.resize(1000, 800);
-        // Every page request (opening, a changed setting, printing) lays the same HTML out afresh, page by
-        // page; a long statement takes a moment, shown by the wait cursor.
+        // Every page request (opening, a changed setting, printing) lays the same HTML out afresh; a long
+        // statement takes a moment, shown by the wait cursor until the preview has taken the pages in
+        // (it lays them into its view after this returns) and the event loop runs again.
         connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &html](QPrinter* target) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            QTimer::singleShot(0, qApp, [] { QApplication::restoreOverrideCursor(); });
             try {
-                QApplication::setOverrideCursor(Qt::WaitCursor);
                 statement::print_html(html, *target);
-                QApplication::restoreOverrideCursor();
             } catch (const std::exception& e) {
-                QApplication::restoreOverrideCursor();
+                QApplication::setOverrideCursor(Qt::ArrowCursor); // the box is not waited on
                 prompts::critical(this, QStringLiteral("Hata"),
                                   prompts::failure_text(QStringLiteral("Yazdırma hatası:"), e));
+                QApplication::restoreOverrideCursor();
             }
         });
         preview.exec();
