@@ -468,8 +468,9 @@ public:
 private:
     static constexpr double kUnits = kUnitsPerPoint;
 
-    // Italic text is the upright face slanted: embedding a face costs more than the rest of a short
-    // statement, and the family's oblique is its upright face slanted by the same angle anyway.
+    // Italic text is the upright face slanted: embedding one more face costs more than the rest of a short
+    // statement. DejaVu Sans Oblique is itself the upright face slanted by about this angle; Arial's italic
+    // differs a little in its letters, which one footer line does not need.
     static constexpr double kSlant = 0.2;
 
     struct Piece {

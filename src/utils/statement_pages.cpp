@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -68,6 +69,7 @@ struct Cell {
     QString text;
     QColor colour = Qt::black;
     bool right = false;
+    double width = 0; // the text's advance in the cell's font
 };
 constexpr int kColumns = 4;
 using Row = std::array<Cell, kColumns>;
@@ -314,13 +316,12 @@ private:
     // The rows that make the columns as wide as all rows would: per column the widest text and the
     // widest word (rich text sizes a column between the two), and at least three rows, so that a row
     // between two others shows how rows meet.
-    std::vector<qsizetype> template_rows(const std::vector<Row>& rows, const QFont& font) const {
-        const QFontMetricsF metrics(font, &device_);
+    std::vector<qsizetype> template_rows(const std::vector<Row>& rows) {
         std::array<std::pair<double, qsizetype>, kColumns> widest{}, widest_word{};
         for (qsizetype r = 0; r < qsizetype(rows.size()); ++r) {
             for (int c = 0; c < kColumns; ++c) {
                 const QString& text = rows[r][c].text;
-                const double width = metrics.horizontalAdvance(text);
+                const double width = rows[r][c].width;
                 if (width > widest[c].first) {
                     widest[c] = {width, r};
                 }
@@ -328,7 +329,7 @@ private:
                 if (text.contains(QLatin1Char(' '))) {
                     word = 0;
                     for (const QStringView part : QStringView(text).split(QLatin1Char(' '))) {
-                        word = std::max(word, metrics.horizontalAdvance(part.toString()));
+                        word = std::max(word, advance(c, part.toString()));
                     }
                 }
                 if (word > widest_word[c].first) {
@@ -349,17 +350,37 @@ private:
         return chosen;
     }
 
-    bool lay_out_template(const Parts& parts, const std::vector<Row>& rows) {
-        // The body's font first, from a document of the heading, the header row and one row.
+    // A text's advance in a column's font; the same texts (dates, kinds, "₺") come back often.
+    double advance(int column, const QString& text) {
+        QHash<QString, double>& known = advances_[column];
+        const auto found = known.constFind(text);
+        if (found != known.constEnd()) {
+            return *found;
+        }
+        const double width = metrics_[column]->horizontalAdvance(text);
+        known.insert(text, width);
+        return width;
+    }
+
+    bool lay_out_template(const Parts& parts, std::vector<Row>& rows) {
+        // The cells' fonts first, from a document of the heading, the header row and one row.
         {
             auto probe = make(parts.open + parts.heading + parts.rows.first() + parts.tail);
             QTextTable* table = rows_table(*probe);
             if (!table || table->rows() < 2 || table->columns() != kColumns) {
                 return false;
             }
-            body_font_ = table->cellAt(1, 0).firstCursorPosition().charFormat().font();
+            for (int c = 0; c < kColumns; ++c) {
+                body_font_of_[c] = table->cellAt(1, c).firstCursorPosition().charFormat().font();
+                metrics_[c].emplace(body_font_of_[c], &device_);
+            }
         }
-        const std::vector<qsizetype> chosen = template_rows(rows, body_font_);
+        for (Row& row : rows) {
+            for (int c = 0; c < kColumns; ++c) {
+                row[c].width = advance(c, row[c].text);
+            }
+        }
+        const std::vector<qsizetype> chosen = template_rows(rows);
         QString text = parts.open + parts.heading;
         for (const qsizetype r : chosen) {
             text += parts.rows[r];
@@ -382,7 +403,6 @@ private:
             const QRectF rect = layout.blockBoundingRect(table->cellAt(1, c).firstCursorPosition().block());
             left_[c] = rect.left();
             width_of_[c] = rect.width();
-            body_font_of_[c] = table->cellAt(1, c).firstCursorPosition().charFormat().font();
         }
         // Rows: the top of each one's text, the lines it holds, its fills.
         const auto text_top = [&](int r) {
@@ -447,8 +467,7 @@ private:
         wrapped.clear();
         wrapped.resize(kColumns);
         for (int c = 0; c < kColumns; ++c) {
-            const QFontMetricsF metrics(body_font_of_[c], &device_);
-            if (metrics.horizontalAdvance(row[c].text) <= width_of_[c]) {
+            if (row[c].width <= width_of_[c]) {
                 continue;
             }
             auto layout = std::make_unique<QTextLayout>(row[c].text, body_font_of_[c], &device_);
@@ -500,7 +519,7 @@ private:
             }
             double x = left;
             if (cell.right) {
-                x += width_of_[c] - QFontMetricsF(body_font_of_[c], &device_).horizontalAdvance(cell.text);
+                x += width_of_[c] - cell.width;
             }
             painter_.drawText(QPointF(x, margin_ + y + ascent_), cell.text);
         }
@@ -644,8 +663,9 @@ private:
     int pages_ = 0;
 
     std::unique_ptr<QTextDocument> template_;
-    QFont body_font_;
     std::array<QFont, kColumns> body_font_of_;
+    std::array<std::optional<QFontMetricsF>, kColumns> metrics_;
+    std::array<QHash<QString, double>, kColumns> advances_;
     std::array<double, kColumns> left_{};
     std::array<double, kColumns> width_of_{};
     double line_height_ = 0;
