@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +17,7 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QtTest>
 
 #include <memory>
@@ -305,6 +308,53 @@ private slots:
         QVERIFY(blue.blue() > blue.green() && blue.blue() > blue.red());
         QVERIFY(green.green() > green.red() && green.green() > green.blue());
         QVERIFY(red.red() > red.green() && red.red() > red.blue());
+    }
+
+    void preview_tool_bar_fields_show_whole_digits_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    // The print preview's zoom and page fields sit in a tool bar, lower than a form's fields: with a form's
+    // paddings their text is cut to the tops of its digits. The rows of the text's ink, grabbed, must
+    // hold the whole height of the digits.
+    void preview_tool_bar_fields_show_whole_digits() {
+        QFETCH(bool, dark);
+        apply_theme(dark);
+        const auto back_to_light = qScopeGuard([] { apply_theme(false); });
+        QPrinter printer;
+        QPrintPreviewDialog dialog(&printer);
+        dialog.resize(1000, 800);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QList<QLineEdit*> fields;
+        for (QToolBar* bar : dialog.findChildren<QToolBar*>()) {
+            fields << bar->findChildren<QLineEdit*>();
+        }
+        QVERIFY(fields.size() >= 2); // the zoom box's field and the page number
+        for (QLineEdit* field : fields) {
+            QVERIFY(!field->text().isEmpty());
+            const QImage image = field->grab().toImage();
+            const QColor fill = image.pixelColor(1, image.height() / 2);
+            int top = -1, bottom = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (contrast(fill, image.pixelColor(x, y)) >= 3) {
+                        top = top < 0 ? y : top;
+                        bottom = y;
+                        break;
+                    }
+                }
+            }
+            const int digits = field->fontMetrics().tightBoundingRect(field->text()).height();
+            QVERIFY2(top >= 0 && bottom - top + 1 >= digits - 1,
+                     qPrintable(QStringLiteral("'%1': ink rows %2..%3 of %4, digits %5 high")
+                                    .arg(field->text())
+                                    .arg(top)
+                                    .arg(bottom)
+                                    .arg(image.height())
+                                    .arg(digits)));
+        }
     }
 };
 
