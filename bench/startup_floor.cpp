@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
@@ -89,6 +90,12 @@ int main(int argc, char* argv[]) {
         password->setPlaceholderText(QStringLiteral("Şifrenizi girin..."));
         password->setEchoMode(QLineEdit::Password);
         layout->addWidget(password);
+        // The sheet sets the placeholder's colour from the text's when it polishes the field: the look's own
+        // colour goes on after that.
+        password->ensurePolished();
+        QPalette palette = password->palette();
+        palette.setColor(QPalette::PlaceholderText, placeholder_color(dark));
+        password->setPalette(palette);
         layout->addSpacing(20);
         auto* button = new QPushButton(QStringLiteral("Giriş"), &dialog);
         button->setFixedHeight(40);

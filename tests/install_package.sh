@@ -94,13 +94,14 @@ done
 if ldd "$root/usr/bin/kuvelta-veresiye" | grep -q "not found"; then
     fail "the unpacked program misses libraries: $(ldd "$root/usr/bin/kuvelta-veresiye" | grep 'not found')"
 fi
-# libcurl is the mail module's, loaded on the first send: not mapped at start, found beside the program.
-if ldd "$root/usr/bin/kuvelta-veresiye" | grep -q "libcurl"; then
-    fail "the program links libcurl itself: it belongs to the mail module"
+# libcurl is the mail module's and Qt Charts the charts module's, loaded on first use: not mapped at start,
+# found beside the program.
+if ldd "$root/usr/bin/kuvelta-veresiye" | grep -Eq "libcurl|libQt6Charts"; then
+    fail "the program links what its modules load: $(ldd "$root/usr/bin/kuvelta-veresiye" | grep -E 'libcurl|libQt6Charts')"
 fi
 cp "$module_probe" "$root/usr/bin/module_probe"
 if ! probe=$("$root/usr/bin/module_probe" 2>&1); then
-    fail "the unpacked program would not find its mail module: $probe"
+    fail "the unpacked program would not find its modules: $probe"
 fi
 rm -f "$root/usr/bin/module_probe"
 

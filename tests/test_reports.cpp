@@ -5,6 +5,7 @@
 #include "ui/cari_detay.h"
 #include "ui/cari_table_model.h"
 #include "ui/main_window.h"
+#include "ui/reports_charts.h"
 #include "ui/reports_dialog.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #ifdef VERESIYE_WITH_CHARTS
@@ -119,6 +121,9 @@ private slots:
     void shown_whole_at_the_minimum_size();
     void command_and_its_failure_box();
     void aging_tab();
+#ifdef VERESIYE_WITH_CHARTS
+    void says_why_without_the_charts_module();
+#endif
 };
 
 void ReportsTest::empty_company() {
@@ -521,6 +526,18 @@ void ReportsTest::command_and_its_failure_box() {
     QVERIFY(prompts.seen().isEmpty());
 #endif
 }
+
+#ifdef VERESIYE_WITH_CHARTS
+// The charts are a module loaded with the first reports window: one that is not there is said, with its path.
+void ReportsTest::says_why_without_the_charts_module() {
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    QString error;
+    QVERIFY(!reports_charts::load_from(empty.path(), &error));
+    QVERIFY2(error.startsWith(QStringLiteral("Grafik modülü yüklenemedi (") + empty.path()), qPrintable(error));
+    QVERIFY(reports_charts::load(&error));
+}
+#endif
 
 QTEST_MAIN(ReportsTest)
 #include "test_reports.moc"

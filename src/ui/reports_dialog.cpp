@@ -5,9 +5,7 @@
 #include "ui/window_fit.h"
 #include "utils/format.h"
 
-#ifdef VERESIYE_WITH_CHARTS
 #include "ui/reports_charts.h"
-#endif
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -88,7 +86,30 @@ private:
 
 } // namespace
 
-ReportsDialog::ReportsDialog(QWidget* parent) : QDialog(parent), db(DatabaseManager::instance()) {
+namespace {
+
+// The charts, or null with the reason in missing: a build without Qt Charts has none, and a charts module
+// that cannot be loaded is said with its reason.
+const ReportCharts* load_charts(QString& missing) {
+#ifdef VERESIYE_WITH_CHARTS
+    QString reason;
+    const ReportCharts* charts = reports_charts::load(&reason);
+    if (!charts) {
+        missing = QStringLiteral("Grafikler gösterilemiyor:\n") + reason;
+    }
+    return charts;
+#else
+    missing = QStringLiteral("Grafiklerin gösterilebilmesi için Qt Charts kütüphanesi gereklidir.\n\n"
+                             "Kütüphaneyi kurup programı grafik desteğiyle yeniden derleyin:\n"
+                             "sudo apt install qt6-charts-dev");
+    return nullptr;
+#endif
+}
+
+} // namespace
+
+ReportsDialog::ReportsDialog(QWidget* parent)
+    : QDialog(parent), db(DatabaseManager::instance()), charts_(load_charts(charts_missing_)) {
     setWindowTitle(QStringLiteral("Kuvelta Veresiye 2.0 - Detaylı Raporlar"));
     setModal(true);
     setup_ui();
@@ -128,12 +149,9 @@ void ReportsDialog::setup_ui() {
     });
     layout->addWidget(tabs);
 
-#ifndef VERESIYE_WITH_CHARTS
-    prompts::warning(this, QStringLiteral("Eksik Kütüphane"),
-                     QStringLiteral("Grafiklerin gösterilebilmesi için Qt Charts kütüphanesi gereklidir.\n\n"
-                                    "Kütüphaneyi kurup programı grafik desteğiyle yeniden derleyin:\n"
-                                    "sudo apt install qt6-charts-dev"));
-#endif
+    if (!charts_) {
+        prompts::warning(this, QStringLiteral("Eksik Kütüphane"), charts_missing_);
+    }
 }
 
 QFrame* ReportsDialog::create_info_card(const QString& title, const QString& value, const QString& color,
@@ -195,42 +213,42 @@ QWidget* ReportsDialog::create_overview_tab() {
                                        QStringLiteral("#20c997"), QStringLiteral("💰")));
     layout->addLayout(second);
 
-#ifdef VERESIYE_WITH_CHARTS
-    auto* frame = new QFrame(tab);
-    frame->setObjectName(QStringLiteral("chart_frame"));
-    frame->setStyleSheet(QStringLiteral(
-        "QFrame#chart_frame { background-color: white; border-radius: 10px; border: 1px solid #dee2e6; }"));
-    auto* frame_layout = new QVBoxLayout(frame);
-    frame_layout->addWidget(reports_charts::ring_chart(cents(alacak), cents(borc), frame));
-    layout->addWidget(frame, 1);
-#else
-    layout->addStretch();
-    auto* missing = new QLabel(QStringLiteral("Grafik görüntülenemiyor (Qt Charts kütüphanesi yüklü değil)"), tab);
-    missing->setObjectName(QStringLiteral("no_chart_label"));
-    missing->setAlignment(Qt::AlignCenter);
-    layout->addWidget(missing);
-    layout->addStretch();
-#endif
+    if (charts_) {
+        auto* frame = new QFrame(tab);
+        frame->setObjectName(QStringLiteral("chart_frame"));
+        frame->setStyleSheet(QStringLiteral(
+            "QFrame#chart_frame { background-color: white; border-radius: 10px; border: 1px solid #dee2e6; }"));
+        auto* frame_layout = new QVBoxLayout(frame);
+        frame_layout->addWidget(charts_->ring_chart(cents(alacak), cents(borc), frame));
+        layout->addWidget(frame, 1);
+    } else {
+        layout->addStretch();
+        auto* missing = new QLabel(QStringLiteral("Grafik görüntülenemiyor (Qt Charts kütüphanesi yüklü değil)"), tab);
+        missing->setObjectName(QStringLiteral("no_chart_label"));
+        missing->setAlignment(Qt::AlignCenter);
+        layout->addWidget(missing);
+        layout->addStretch();
+    }
     return tab;
 }
 
 QWidget* ReportsDialog::create_trends_tab() {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
-#ifdef VERESIYE_WITH_CHARTS
-    QList<reports_charts::MonthVolume> months;
-    const auto rows = db.get_monthly_transaction_stats(company_id());
-    for (const auto& row : rows) {
-        months.append({row.value(QStringLiteral("ay")).toString(), row.value(QStringLiteral("borc")).toDouble(),
-                       row.value(QStringLiteral("alacak")).toDouble()});
+    if (charts_) {
+        QList<reports_charts::MonthVolume> months;
+        const auto rows = db.get_monthly_transaction_stats(company_id());
+        for (const auto& row : rows) {
+            months.append({row.value(QStringLiteral("ay")).toString(), row.value(QStringLiteral("borc")).toDouble(),
+                           row.value(QStringLiteral("alacak")).toDouble()});
+        }
+        layout->addWidget(charts_->monthly_chart(months, tab));
+    } else {
+        auto* missing = new QLabel(QStringLiteral("Grafik görüntülenemiyor"), tab);
+        missing->setObjectName(QStringLiteral("no_chart_label"));
+        missing->setAlignment(Qt::AlignCenter);
+        layout->addWidget(missing);
     }
-    layout->addWidget(reports_charts::monthly_chart(months, tab));
-#else
-    auto* missing = new QLabel(QStringLiteral("Grafik görüntülenemiyor"), tab);
-    missing->setObjectName(QStringLiteral("no_chart_label"));
-    missing->setAlignment(Qt::AlignCenter);
-    layout->addWidget(missing);
-#endif
     return tab;
 }
 
@@ -245,13 +263,13 @@ QWidget* ReportsDialog::create_debtors_tab() {
         }
     }
 
-#ifdef VERESIYE_WITH_CHARTS
-    QList<reports_charts::Debtor> debtors;
-    for (const auto& row : rows) {
-        debtors.append({row.value(QStringLiteral("unvan")).toString(), cents(row.value(QStringLiteral("bakiye")))});
+    if (charts_) {
+        QList<reports_charts::Debtor> debtors;
+        for (const auto& row : rows) {
+            debtors.append({row.value(QStringLiteral("unvan")).toString(), cents(row.value(QStringLiteral("bakiye")))});
+        }
+        layout->addWidget(charts_->debtors_chart(debtors, tab), 1);
     }
-    layout->addWidget(reports_charts::debtors_chart(debtors, tab), 1);
-#endif
 
     auto* caption = new QLabel(QStringLiteral("<b>Detaylı Liste:</b>"), tab);
     caption->setTextFormat(Qt::RichText);
@@ -275,9 +293,9 @@ QWidget* ReportsDialog::create_debtors_tab() {
         table->setItem(at, 1, amount);
     }
     layout->addWidget(table);
-#ifndef VERESIYE_WITH_CHARTS
-    layout->addStretch();
-#endif
+    if (!charts_) {
+        layout->addStretch();
+    }
     return tab;
 }
 

@@ -7,6 +7,7 @@
 
 class DatabaseManager;
 class QFrame;
+class ReportCharts;
 class QWidget;
 
 // Read-only summary of the active company's ledger: figure cards and charts, read once while the window
@@ -33,5 +34,7 @@ private:
     qint64 company_id();
 
     DatabaseManager& db;
+    QString charts_missing_; // why there are no charts
+    const ReportCharts* charts_ = nullptr;
     QWidget* aging_tab_ = nullptr;
 };

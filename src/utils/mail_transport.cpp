@@ -1,33 +1,28 @@
 #include "utils/mail_transport.h"
 
-#include <QCoreApplication>
+#include "utils/modules.h"
+
 #include <QDir>
-#include <QFileInfo>
-#include <QPluginLoader>
 
 #include <mutex>
 
 namespace mail_module {
 
 QString folder() {
-    // The same path from the program in the build tree and in an installation (see src/CMakeLists.txt).
-    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(VERESIYE_MODULE_DIR)));
+    return modules::folder();
 }
 
 Loaded load_from(const QString& where) {
-    const QString path = QDir(where).filePath(QStringLiteral(VERESIYE_MAIL_MODULE));
     Loaded result;
-    // Never unloaded: the transport lives as long as the program.
-    auto* loader = new QPluginLoader(path);
-    QObject* root = loader->instance();
-    if (root) {
-        result.transport = qobject_cast<MailTransport*>(root);
+    QString reason;
+    QObject* root = modules::load(where, QStringLiteral(VERESIYE_MAIL_MODULE), &reason);
+    result.transport = qobject_cast<MailTransport*>(root);
+    if (root && !result.transport) {
+        reason = QStringLiteral("(%1): beklenen arayüz yok")
+                     .arg(QDir::toNativeSeparators(QDir(where).filePath(QStringLiteral(VERESIYE_MAIL_MODULE))));
     }
     if (!result.transport) {
-        const QString reason = root ? QStringLiteral("beklenen arayüz yok") : loader->errorString();
-        result.error =
-            QStringLiteral("E-posta modülü yüklenemedi (%1): %2").arg(QDir::toNativeSeparators(path), reason);
-        delete loader;
+        result.error = QStringLiteral("E-posta modülü yüklenemedi ") + reason;
     }
     return result;
 }

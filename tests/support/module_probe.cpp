@@ -1,6 +1,7 @@
 // Loads the program's modules from beside this binary as the program does, and says whether each was found:
 //   module_probe
 // Copied next to an installed program, it shows that the installation's modules are found and load.
+#include "ui/reports_charts.h"
 #include "utils/mail_transport.h"
 
 #include <QCoreApplication>
@@ -15,5 +16,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     std::printf("mail: %s\n", qPrintable(mail_module::folder()));
+#ifdef VERESIYE_WITH_CHARTS
+    QString error;
+    if (!reports_charts::load(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("charts: %s\n", qPrintable(mail_module::folder()));
+#endif
     return 0;
 }
