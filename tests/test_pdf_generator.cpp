@@ -132,6 +132,7 @@ private slots:
     void labels_never_overlap_amounts();
     void unknown_kind_counts_nowhere();
     void header_and_closing_rows_never_stand_alone_at_a_page_end();
+    void scratch_copy_is_the_same_statement();
 
 private:
     QString path(const QString& name) const { return QDir(dir_->path()).filePath(name); }
@@ -477,6 +478,43 @@ void TestPdfGenerator::header_and_closing_rows_never_stand_alone_at_a_page_end()
                      page_of.value(QStringLiteral("Alacak/Tahsilat:"), -1) == page_of.value(QStringLiteral("Bakiye:")),
                  qPrintable(QStringLiteral("closing rows split") + where));
     }
+}
+
+// A mail's attachment is written without syncs: the same document, and never over a file already there.
+void TestPdfGenerator::scratch_copy_is_the_same_statement() {
+    const QString saved = path(QStringLiteral("saved.pdf"));
+    const QString scratch = path(QStringLiteral("scratch.pdf"));
+    const QList<QVariantMap> rows = many(60);
+    QVERIFY(PDFGenerator().cari_ekstre_olustur(saved, kFirma, kCari, rows, QString(), QStringLiteral("Tüm Dönemler")));
+    QVERIFY(PDFGenerator().cari_ekstre_olustur(scratch, kFirma, kCari, rows, QString(), QStringLiteral("Tüm Dönemler"),
+                                               PDFGenerator::Keep::Scratch));
+    // The two may be a minute apart.
+    static const QRegularExpression now(QStringLiteral("Tarih: [\\d.: ]+"));
+    const QString text = pdf_text(saved).replace(now, QString());
+    QVERIFY(text.contains(QStringLiteral("Satır 59")));
+    QCOMPARE(pdf_text(scratch).replace(now, QString()), text);
+    QCOMPARE(page_count(scratch), page_count(saved));
+    const auto faces = [](const QString& file) {
+        QStringList names;
+        for (const QString& line :
+             poppler(QStringLiteral("pdffonts"), {file}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2)) {
+            names << line.section(QLatin1Char(' '), 0, 0);
+        }
+        names.sort();
+        return names;
+    };
+    QCOMPARE(faces(scratch), faces(saved));
+
+    const QString earlier = path(QStringLiteral("earlier.pdf"));
+    QFile file(earlier);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("önceki") > 0);
+    file.close();
+    QVERIFY(!PDFGenerator().cari_ekstre_olustur(earlier, kFirma, kCari, rows, QString(), QString(),
+                                                PDFGenerator::Keep::Scratch));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("önceki"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files),
+             QStringList({QStringLiteral("earlier.pdf"), QStringLiteral("saved.pdf"), QStringLiteral("scratch.pdf")}));
 }
 
 QTEST_MAIN(TestPdfGenerator)

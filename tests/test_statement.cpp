@@ -44,6 +44,26 @@ QString visible_text(const QString& html) {
     return document.toPlainText();
 }
 
+// The statement printed on an A4 PDF writer, read back as the text of each page.
+QStringList printed_page_texts(const QString& html, int& pages) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sayfalar.pdf"));
+    {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(1200);
+        pages = statement::print_html(html, writer);
+    }
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    QStringList texts = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!texts.isEmpty() && texts.last().trimmed().isEmpty()) {
+        texts.removeLast();
+    }
+    return texts;
+}
+
 } // namespace
 
 class TestStatement final : public QObject {
@@ -60,6 +80,7 @@ private slots:
     void html_fills_missing_fields();
     void printed_pages_cut_between_rows_data();
     void printed_pages_cut_between_rows();
+    void printed_row_longer_than_a_page_runs_on();
 };
 
 void TestStatement::printed_pages_cut_between_rows_data() {
@@ -114,6 +135,40 @@ void TestStatement::printed_pages_cut_between_rows() {
     QCOMPARE(all.count(QStringLiteral("NET BAKİYE")), 1);
     QVERIFY(texts.last().contains(QStringLiteral("NET BAKİYE")));
     QVERIFY(texts.last().contains(QStringLiteral("Oluşturan")));
+}
+
+// A description longer than a page runs on over the next pages; the rows after it follow on the page it
+// ends on, each row printed once, the closing rows once at the end.
+void TestStatement::printed_row_longer_than_a_page_runs_on() {
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 30; ++i) {
+        const QString text = i == 20 ? QStringLiteral("Satır 20 ") + QStringLiteral("çok uzun açıklama ").repeated(900)
+                                     : QStringLiteral("Satır %1").arg(i);
+        rows << hareket(i, QStringLiteral("2026-01-01"), QStringLiteral("BORC"), 1, text);
+    }
+    int pages = 0;
+    const QStringList texts =
+        printed_page_texts(statement::generate_report_html({}, {}, rows, QStringLiteral("Tüm Dönemler")), pages);
+    QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+    QCOMPARE(texts.size(), pages);
+    const QString all = texts.join(QLatin1Char('\n'));
+    for (int i = 0; i < 30; ++i) {
+        QCOMPARE(all.count(QStringLiteral("Satır %1 ").arg(i)) + all.count(QStringLiteral("Satır %1\n").arg(i)), 1);
+    }
+    // The row after the long one follows it on the page the long one ends on.
+    qsizetype ends_on = -1;
+    for (qsizetype p = 0; p < texts.size(); ++p) {
+        if (texts[p].contains(QStringLiteral("çok uzun"))) {
+            ends_on = p;
+        }
+    }
+    QVERIFY(ends_on > 0);
+    QVERIFY2(texts[ends_on].contains(QStringLiteral("Satır 21")), qPrintable(texts[ends_on]));
+    for (int p = 0; p < pages; ++p) {
+        QVERIFY2(texts[p].trimmed().endsWith(QString::number(p + 1)), qPrintable(texts[p].right(200)));
+    }
+    QCOMPARE(all.count(QStringLiteral("NET BAKİYE")), 1);
+    QVERIFY(texts.last().contains(QStringLiteral("NET BAKİYE")));
 }
 
 void TestStatement::scope_rules_data() {

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -585,6 +586,62 @@ QString first_40(const QString& text) {
     return text.left(end);
 }
 
+// The file a statement is written to, kept as PDFGenerator::Keep says; what is not finished is dropped.
+class Output {
+public:
+    Output(const QString& path, PDFGenerator::Keep keep) : path_(path) {
+        if (keep == PDFGenerator::Keep::Scratch) {
+            file_ = std::make_unique<QFile>(path);
+        } else {
+            saved_ = new QSaveFile(path);
+            file_.reset(saved_);
+        }
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output() {
+        if (finished_) {
+            return;
+        }
+        if (saved_ != nullptr) {
+            saved_->cancelWriting();
+        } else if (file_->isOpen()) {
+            file_->close();
+            QFile::remove(path_);
+        }
+    }
+
+    // A scratch file is made new, never over one already there: what it removes on failure is its own.
+    bool open() {
+        return file_->open(saved_ != nullptr ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    QIODevice* device() const { return file_.get(); }
+    QString error() const { return file_->errorString(); }
+
+    // Saved: commit() syncs the bytes and moves the file into place; the folder's sync keeps the move.
+    std::pair<bool, QString> finish() {
+        if (saved_ != nullptr) {
+            if (!saved_->commit()) {
+                return {false, saved_->errorString()};
+            }
+            finished_ = true;
+            return files::sync_folder_of(path_);
+        }
+        if (!file_->flush() || file_->error() != QFileDevice::NoError) {
+            return {false, file_->errorString()};
+        }
+        file_->close();
+        finished_ = true;
+        return {true, QString()};
+    }
+
+private:
+    QString path_;
+    std::unique_ptr<QFileDevice> file_;
+    QSaveFile* saved_ = nullptr; // file_ when saved
+    bool finished_ = false;
+};
+
 void report_failure(const QString& error) {
     std::printf("%s\n", (QStringLiteral("PDF oluşturma hatası: ") + error).toUtf8().constData());
     std::fflush(stdout);
@@ -596,15 +653,16 @@ PDFGenerator::PDFGenerator() : family_(statement_family()) {}
 
 bool PDFGenerator::cari_ekstre_olustur(const QString& dosya_yolu, const QVariantMap& firma_bilgileri,
                                        const QVariantMap& cari_bilgileri, const QList<QVariantMap>& hareketler,
-                                       const QString& logo_yolu, const QString& tarih_araligi) {
+                                       const QString& logo_yolu, const QString& tarih_araligi, Keep keep) {
     try {
-        // Written beside the target and moved over it at the end: a failure leaves any earlier file intact.
-        QSaveFile file(dosya_yolu);
-        if (!file.open(QIODevice::WriteOnly)) {
-            report_failure(file.errorString());
+        // Saved: written beside the target and moved over it at the end, so a failure leaves any earlier
+        // file intact.
+        Output file(dosya_yolu, keep);
+        if (!file.open()) {
+            report_failure(file.error());
             return false;
         }
-        QPdfWriter writer(&file);
+        QPdfWriter writer(file.device());
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageOrientation(QPageLayout::Portrait);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -615,7 +673,6 @@ bool PDFGenerator::cari_ekstre_olustur(const QString& dosya_yolu, const QVariant
 
         QPainter painter;
         if (!painter.begin(&writer)) {
-            file.cancelWriting();
             report_failure(QStringLiteral("PDF yazıcısı başlatılamadı"));
             return false;
         }
@@ -684,16 +741,10 @@ bool PDFGenerator::cari_ekstre_olustur(const QString& dosya_yolu, const QVariant
                          kFooter, 0, true);
 
         if (!painter.end()) {
-            file.cancelWriting();
             report_failure(QStringLiteral("PDF yazılamadı"));
             return false;
         }
-        // commit() syncs the file's bytes and moves it into place; the folder's sync keeps the move.
-        if (!file.commit()) {
-            report_failure(file.errorString());
-            return false;
-        }
-        if (const auto [synced, error] = files::sync_folder_of(dosya_yolu); !synced) {
+        if (const auto [written, error] = file.finish(); !written) {
             report_failure(error);
             return false;
         }

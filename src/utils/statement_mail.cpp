@@ -68,9 +68,11 @@ Result send(const QVariantMap& firma, const QVariantMap& cari, const QList<QVari
                           QStringLiteral("Geçici klasör oluşturulamadı: ") + folder.errorString());
         }
         const QString pdf_path = folder.filePath(statement::file_name(text_of(cari, QStringLiteral("cari_kodu"))));
+        // Removed with its folder once sent: nothing to sync.
         PDFGenerator generator;
         if (!generator.cari_ekstre_olustur(pdf_path, firma, cari, hareketler,
-                                           text_of(firma, QStringLiteral("logo_yolu")))) {
+                                           text_of(firma, QStringLiteral("logo_yolu")), QString(),
+                                           PDFGenerator::Keep::Scratch)) {
             return failed(Failure::Pdf, QString(), QStringLiteral("PDF oluşturulamadı!"));
         }
 

@@ -489,7 +489,7 @@ private:
     }
 
     // A row drawn with its text's top at y: the look's fills, stretched by the lines it holds beyond the
-    // look's own, then each cell's text.
+    // look's own, then each cell's text; of a wrapped text only the lines that reach into the page.
     void draw_row(const Row& row, const RowLook& look, int lines,
                   const std::vector<std::unique_ptr<QTextLayout>>& wrapped, double y) {
         const double extra = (lines - look.lines) * line_height_;
@@ -514,7 +514,14 @@ private:
             painter_.setPen(cell.colour);
             const double left = margin_ + left_[c];
             if (wrapped[c]) {
-                wrapped[c]->draw(&painter_, QPointF(left, margin_ + y));
+                const QTextLayout& layout = *wrapped[c];
+                for (int l = 0; l < layout.lineCount(); ++l) {
+                    const QTextLine line = layout.lineAt(l);
+                    const double top = y + line.y();
+                    if (top < page_height_ && top + line.height() > 0) {
+                        line.draw(&painter_, QPointF(left, margin_ + y));
+                    }
+                }
                 continue;
             }
             double x = left;
@@ -594,13 +601,13 @@ private:
             const RowLook& look = look_for();
             if (bottom(look) > page_height_) {
                 // Longer than a page: drawn on over the next pages, cut at each page's end, no header on
-                // the pages it runs on; what follows starts a page of its own.
-                if (!draw_tall_row(rows[r], look, lines, wrapped, y) || !new_page()) {
+                // the pages it runs on; the next rows follow it on its last page.
+                if (!draw_tall_row(rows[r], look, lines, wrapped, y)) {
                     return false;
                 }
-                continue;
+            } else {
+                draw_row(rows[r], look, lines, wrapped, y);
             }
-            draw_row(rows[r], look, lines, wrapped, y);
             first_on_page = false;
             const double extra = (lines - 1) * line_height_;
             if (last) {
@@ -620,8 +627,9 @@ private:
         return true;
     }
 
+    // Moves y up by a page for every page the row runs on to.
     bool draw_tall_row(const Row& row, const RowLook& look, int lines,
-                       const std::vector<std::unique_ptr<QTextLayout>>& wrapped, double y) {
+                       const std::vector<std::unique_ptr<QTextLayout>>& wrapped, double& y) {
         const double bottom = look.bottom + (lines - look.lines) * line_height_;
         for (;; y -= page_height_) {
             painter_.save();
