@@ -1,5 +1,6 @@
 #include "utils/excel_exporter.h"
 
+#include "utils/files.h"
 #include "utils/format.h"
 
 #include <QByteArray>
@@ -150,6 +151,10 @@ public:
         }
         if (!out.commit()) {
             throw ExportFailure(out.errorString().toStdString());
+        }
+        // The commit syncs the bytes; the folder's sync keeps the move into place.
+        if (const auto [synced, message] = files::sync_folder_of(target_); !synced) {
+            throw ExportFailure(message.toStdString());
         }
     }
 
