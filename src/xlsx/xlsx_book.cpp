@@ -1,6 +1,7 @@
 // The xlsx module: workbooks written with libxlsxwriter, loaded by the first export.
 #include "xlsx/xlsx_book.h"
 
+#include "utils/files.h"
 #include "utils/format.h"
 
 #include <QByteArray>
@@ -151,6 +152,10 @@ public:
         }
         if (!out.commit()) {
             throw ExportFailure(out.errorString().toStdString());
+        }
+        // The commit syncs the bytes; the folder's sync keeps the move into place.
+        if (const auto [synced, message] = files::sync_folder_of(target_); !synced) {
+            throw ExportFailure(message.toStdString());
         }
     }
 
