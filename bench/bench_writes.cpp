@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kLargeRows = 50'000;
 constexpr int kSmallRows = 20;
-constexpr int kLedgerVersion = 1;
+constexpr int kLedgerVersion = 2;
 
 void exec(sqlite3* db, const char* sql) {
     char* error = nullptr;

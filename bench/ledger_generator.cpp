@@ -19,8 +19,9 @@
 
 namespace {
 
-// Bump when the generated content changes, so stale cached files are not reused.
-constexpr int kGeneratorVersion = 5;
+// Bump when the generated content (or the shape of the kept tables) changes, so stale cached files are
+// not reused: a ledger whose kept tables are of an older shape rebuilds them when it is opened.
+constexpr int kGeneratorVersion = 6;
 
 void check(sqlite3* db, int rc, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {

@@ -90,24 +90,34 @@ CREATE TABLE IF NOT EXISTS gunluk_toplamlar (
     PRIMARY KEY (firma_id, tarih)
 );
 
+-- The kept totals made afresh. Amounts that are not whole kuruş, and those beyond 1e12, are few: their
+-- parts are summed apart, from those rows alone.
 CREATE VIEW IF NOT EXISTS cari_toplam_hesabi AS
 SELECT cari_id, borc_kurus / 100.0 + (borc_artik + borc_ince / 1099511627776.0) / 1099511627776.0 + borc_iri AS toplam_borc,
        alacak_kurus / 100.0 + (alacak_artik + alacak_ince / 1099511627776.0) / 1099511627776.0 + alacak_iri AS toplam_alacak,
        son_islem, firma_id, satir, borc_kurus, alacak_kurus, borc_artik, alacak_artik, borc_ince, alacak_ince, borc_iri,
        alacak_iri
-FROM (SELECT cari_id, MAX(tarih) AS son_islem, (SELECT firma_id FROM cariler WHERE id = p.cari_id) AS firma_id,
-             COUNT(*) AS satir, TOTAL(b * k) AS borc_kurus, TOTAL(a * k) AS alacak_kurus, TOTAL(b * h) AS borc_artik,
-             TOTAL(a * h) AS alacak_artik, TOTAL(b * l) AS borc_ince, TOTAL(a * l) AS alacak_ince, TOTAL(b * i) AS borc_iri,
-             TOTAL(a * i) AS alacak_iri
-      FROM (SELECT *, CAST((r * 1099511627776.0 - h) * 1099511627776.0 AS INTEGER) AS l
-            FROM (SELECT *, CAST(r * 1099511627776.0 AS INTEGER) AS h
-                  FROM (SELECT cari_id, tarih, islem_turu = 'BORC' AS b, islem_turu IN ('ALACAK', 'TAHSILAT') AS a, k,
-                               tutar - k / 100.0 AS r, CASE WHEN k IS NULL AND abs(tutar) <= 1.7976931348623157e308
-                                                        THEN tutar ELSE 0.0 END AS i
-                        FROM (SELECT cari_id, tarih, islem_turu, tutar,
-                                     CASE WHEN abs(tutar) <= 1e12 THEN CAST(round(tutar * 100) AS INTEGER) END AS k
-                              FROM hareketler)))) AS p
-      GROUP BY cari_id);
+FROM (SELECT t.*, ifnull(bh, 0) AS borc_artik, ifnull(ah, 0) AS alacak_artik, ifnull(bl, 0) AS borc_ince,
+             ifnull(al, 0) AS alacak_ince, ifnull(bi, 0.0) AS borc_iri, ifnull(ai, 0.0) AS alacak_iri
+      FROM (SELECT cari_id, MAX(tarih) AS son_islem, (SELECT firma_id FROM cariler WHERE id = h.cari_id) AS firma_id,
+                   COUNT(*) AS satir,
+                   TOTAL(CASE WHEN islem_turu = 'BORC' AND abs(tutar) <= 1e12 THEN CAST(round(tutar * 100) AS INTEGER) END)
+                       AS borc_kurus,
+                   TOTAL(CASE WHEN islem_turu IN ('ALACAK', 'TAHSILAT') AND abs(tutar) <= 1e12
+                              THEN CAST(round(tutar * 100) AS INTEGER) END) AS alacak_kurus
+            FROM hareketler h GROUP BY cari_id) AS t
+      LEFT JOIN (SELECT cari_id, TOTAL(b * h) AS bh, TOTAL(a * h) AS ah, TOTAL(b * l) AS bl, TOTAL(a * l) AS al,
+                        TOTAL(b * i) AS bi, TOTAL(a * i) AS ai
+                 FROM (SELECT *, CAST((r * 1099511627776.0 - h) * 1099511627776.0 AS INTEGER) AS l
+                       FROM (SELECT *, CAST(r * 1099511627776.0 AS INTEGER) AS h
+                             FROM (SELECT cari_id, islem_turu = 'BORC' AS b, islem_turu IN ('ALACAK', 'TAHSILAT') AS a,
+                                          CASE WHEN abs(tutar) <= 1e12
+                                               THEN tutar - CAST(round(tutar * 100) AS INTEGER) / 100.0 ELSE 0.0 END AS r,
+                                          CASE WHEN abs(tutar) > 1e12 AND abs(tutar) <= 1.7976931348623157e308
+                                               THEN tutar ELSE 0.0 END AS i
+                                   FROM hareketler
+                                   WHERE abs(tutar) > 1e12 OR tutar - CAST(round(tutar * 100) AS INTEGER) / 100.0 <> 0)))
+                 GROUP BY cari_id) USING (cari_id));
 
 -- One transaction added to (yon 1) or taken away from (yon -1) its account's kept totals: the triggers on
 -- hareketler write their rows into the first view, whose trigger splits the amount (b and a: yon for a
