@@ -3,17 +3,21 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include <utility>
 
+// The window icon's pixels, compiled in (data/icon_pixels.cpp writes them): nothing is decoded or looked up
+// before the first frame.
+extern const int kWindowIconSize;
+extern const unsigned char kWindowIconPixels[];
+
 namespace {
 
-// The one size the program carries, named with its size so nothing is read before a window needs it.
 QIcon application_icon() {
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/64/") + QString::fromLatin1(maker::kAppId) + QStringLiteral(".png"),
-                 QSize(64, 64));
-    return icon;
+    const QImage pixels(kWindowIconPixels, kWindowIconSize, kWindowIconSize, QImage::Format_ARGB32_Premultiplied);
+    return QIcon(QPixmap::fromImage(pixels));
 }
 
 } // namespace

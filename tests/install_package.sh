@@ -94,10 +94,10 @@ done
 if ldd "$root/usr/bin/kuvelta-veresiye" | grep -q "not found"; then
     fail "the unpacked program misses libraries: $(ldd "$root/usr/bin/kuvelta-veresiye" | grep 'not found')"
 fi
-# libcurl is the mail module's and Qt Charts the charts module's, loaded on first use: not mapped at start,
-# found beside the program.
-if ldd "$root/usr/bin/kuvelta-veresiye" | grep -Eq "libcurl|libQt6Charts"; then
-    fail "the program links what its modules load: $(ldd "$root/usr/bin/kuvelta-veresiye" | grep -E 'libcurl|libQt6Charts')"
+# libcurl, libxlsxwriter and Qt Charts are the modules', loaded on first use: not mapped at start, found
+# beside the program.
+if ldd "$root/usr/bin/kuvelta-veresiye" | grep -Eq "libcurl|libxlsxwriter|libQt6Charts"; then
+    fail "the program links what its modules load: $(ldd "$root/usr/bin/kuvelta-veresiye" | grep -E 'libcurl|libxlsxwriter|libQt6Charts')"
 fi
 cp "$module_probe" "$root/usr/bin/module_probe"
 if ! probe=$("$root/usr/bin/module_probe" 2>&1); then

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
@@ -105,6 +106,7 @@ private slots:
     void unwritable_path_reports_and_keeps_the_old_file();
     void main_window_exports_every_account();
     void main_window_export_cancel_and_failure();
+    void says_why_without_the_xlsx_module();
     void detail_window_exports_transactions();
     void detail_window_without_transactions_asks_first();
 };
@@ -423,6 +425,35 @@ void ExcelExportTest::main_window_export_cancel_and_failure() {
     QCOMPARE(prompts.last().kind, prompts::Kind::Critical);
     QVERIFY(prompts.last().text.startsWith(QStringLiteral("Export hatası:\n")));
     QVERIFY(!QFile::exists(home.path() + QStringLiteral("/cariler.xlsx")));
+}
+
+// The xlsx files are written by a module loaded on the first export: one that cannot be loaded is said, with
+// its path, and nothing is written; once it is there again, the export works.
+void ExcelExportTest::says_why_without_the_xlsx_module() {
+    TempHome home;
+    ScriptedPrompts prompts;
+    const qint64 firma = DatabaseManager::instance().firma_ekle(QStringLiteral("Firma"));
+    DatabaseManager::instance().cari_ekle(firma, QStringLiteral("K1"), QStringLiteral("Müşteri"));
+    MainWindow window;
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    const QString path = home.path() + QStringLiteral("/cariler.xlsx");
+
+    ExcelExporter::use_module_folder(empty.path());
+    prompts.answer_value(path);
+    window.export_to_excel();
+    QCOMPARE(prompts.last().kind, prompts::Kind::Warning);
+    QVERIFY2(prompts.last().text.startsWith(
+                 QStringLiteral("Excel dosyası oluşturulamadı.\n\nExcel modülü yüklenemedi (") + empty.path()),
+             qPrintable(prompts.last().text));
+    QVERIFY(!QFile::exists(path));
+
+    ExcelExporter::use_module_folder(QString());
+    prompts.clear();
+    prompts.answer_value(path);
+    window.export_to_excel();
+    QCOMPARE(prompts.last().text, QStringLiteral("Excel dosyası oluşturuldu!"));
+    QCOMPARE(text(read_xlsx(path), QStringLiteral("B4")), QStringLiteral("Müşteri"));
 }
 
 void ExcelExportTest::detail_window_exports_transactions() {

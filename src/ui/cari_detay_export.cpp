@@ -44,7 +44,7 @@ void CariDetayDialog::hareketleri_excele_aktar() {
                 this, QStringLiteral("Başarılı"),
                 QStringLiteral("✅ %1 hareket Excel'e aktarıldı!\n\n📁 %2").arg(hareketler.size()).arg(*path));
         } else {
-            prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Excel dosyası oluşturulamadı."));
+            prompts::warning(this, QStringLiteral("Hata"), ExcelExporter::failure_text());
         }
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),

@@ -22,7 +22,7 @@ void MainWindow::export_to_excel() {
         if (exporter.cari_listesini_export(*path, cariler, firma_adi)) {
             prompts::information(this, QStringLiteral("Başarılı"), QStringLiteral("Excel dosyası oluşturuldu!"));
         } else {
-            prompts::warning(this, QStringLiteral("Hata"), QStringLiteral("Excel dosyası oluşturulamadı."));
+            prompts::warning(this, QStringLiteral("Hata"), ExcelExporter::failure_text());
         }
     } catch (const std::exception& failure) {
         prompts::critical(this, QStringLiteral("Hata"),

@@ -1,5 +1,7 @@
 #include "utils/credential_store.h"
 
+#include "utils/files.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QDir>
@@ -359,6 +361,11 @@ bool SystemCredentialStore::set_file_entry(const QString& account, const std::op
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(QJsonDocument(entries).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
         *error = QStringLiteral("Parola dosyası yazılamadı: ") + file.errorString();
+        return false;
+    }
+    // The commit syncs the bytes; the folder's sync keeps the move into place.
+    if (const auto [synced, message] = files::sync_folder_of(path); !synced) {
+        *error = QStringLiteral("Parola dosyası yazılamadı: ") + message;
         return false;
     }
     return true;

@@ -8,7 +8,8 @@
 
 // Ledger data as xlsx files: the account list and one account's transactions. Never throws: each export
 // answers true when the file was written; a failure writes one "Excel export hatası: " line to standard
-// output and leaves any file already at the path as it was.
+// output and leaves any file already at the path as it was. The files are written by the xlsx module
+// (utils/xlsx_writer.h), loaded on the first export.
 class ExcelExporter final {
 public:
     // The cells of one account row and one transaction row, as the data layer's lists hold them.
@@ -70,4 +71,10 @@ public:
     static bool write_account_list(const QString& dosya_yolu, const AccountSource& cariler, const QString& firma_adi);
     static bool write_transaction_list(const QString& dosya_yolu, const TransactionSource& hareketler,
                                        const QString& baslik);
+
+    // What the operator is told when an export answered false: with the reason when the xlsx module could
+    // not be loaded.
+    static QString failure_text();
+    // Tests only: load the xlsx module from this folder (empty: the program's own again).
+    static void use_module_folder(const QString& folder);
 };

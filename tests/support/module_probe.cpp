@@ -2,6 +2,7 @@
 //   module_probe
 // Copied next to an installed program, it shows that the installation's modules are found and load.
 #include "ui/reports_charts.h"
+#include "utils/excel_exporter.h"
 #include "utils/mail_transport.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,14 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     std::printf("mail: %s\n", qPrintable(mail_module::folder()));
+    // An export of no rows to a file that cannot be made: false either way, with the module's reason or none.
+    ExcelExporter::write_transaction_list(
+        QString(), [](ExcelExporter::TransactionCells&) { return false; }, QString());
+    if (ExcelExporter::failure_text().contains(QStringLiteral("modül"))) {
+        std::fprintf(stderr, "%s\n", qPrintable(ExcelExporter::failure_text()));
+        return 1;
+    }
+    std::printf("xlsx: %s\n", qPrintable(mail_module::folder()));
 #ifdef VERESIYE_WITH_CHARTS
     QString error;
     if (!reports_charts::load(&error)) {
