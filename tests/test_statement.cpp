@@ -81,6 +81,7 @@ private slots:
     void printed_pages_cut_between_rows_data();
     void printed_pages_cut_between_rows();
     void printed_row_longer_than_a_page_runs_on();
+    void printed_columns_line_up_on_every_page();
 };
 
 void TestStatement::printed_pages_cut_between_rows_data() {
@@ -169,6 +170,64 @@ void TestStatement::printed_row_longer_than_a_page_runs_on() {
     }
     QCOMPARE(all.count(QStringLiteral("NET BAKİYE")), 1);
     QVERIFY(texts.last().contains(QStringLiteral("NET BAKİYE")));
+}
+
+// The columns keep the whole table's widths on every page, as one long table has them: a page without the
+// widest amount has its header words and amounts where the other pages have them.
+void TestStatement::printed_columns_line_up_on_every_page() {
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 120; ++i) {
+        rows << hareket(i, QStringLiteral("2026-01-01"), QStringLiteral("BORC"), i == 0 ? 1234567890.12 : 5,
+                        QStringLiteral("Satır %1").arg(i));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sutunlar.pdf"));
+    int pages = 0;
+    {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(1200);
+        pages = statement::print_html(statement::generate_report_html({}, {}, rows, QStringLiteral("Tüm")), writer);
+    }
+    QVERIFY(pages >= 3);
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(30000));
+    const QString xml = QString::fromUtf8(process.readAllStandardOutput());
+    // Per page: where the header's "Açıklama" starts and "Tutar" ends, and where the rows' amounts end.
+    struct Page {
+        QList<double> aciklama, tutar, amounts;
+    };
+    QList<Page> seen;
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<page |<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+    for (const auto& match : word.globalMatch(xml)) {
+        if (match.captured(0).startsWith(QStringLiteral("<page"))) {
+            seen.append(Page());
+            continue;
+        }
+        const QString text = match.captured(3);
+        if (text == QStringLiteral("Açıklama")) {
+            seen.last().aciklama << match.captured(1).toDouble();
+        } else if (text == QStringLiteral("Tutar")) {
+            seen.last().tutar << match.captured(2).toDouble();
+        } else if (text == QStringLiteral("₺")) {
+            seen.last().amounts << match.captured(2).toDouble();
+        }
+    }
+    QCOMPARE(seen.size(), pages);
+    const double aciklama = seen.first().aciklama.value(0, -1);
+    const double tutar = seen.first().tutar.value(0, -1);
+    for (int p = 0; p < pages; ++p) {
+        QCOMPARE(seen[p].aciklama.size(), 1);
+        QCOMPARE(seen[p].tutar.size(), 1);
+        QVERIFY2(qAbs(seen[p].aciklama.first() - aciklama) < 0.5, qPrintable(QString::number(p + 1)));
+        QVERIFY2(qAbs(seen[p].tutar.first() - tutar) < 0.5, qPrintable(QString::number(p + 1)));
+        for (const double right : seen[p].amounts) {
+            QVERIFY2(qAbs(right - tutar) < 0.5,
+                     qPrintable(QStringLiteral("page %1: %2 against %3").arg(p + 1).arg(right).arg(tutar)));
+        }
+    }
 }
 
 void TestStatement::scope_rules_data() {

@@ -18,9 +18,11 @@
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -83,6 +85,7 @@ private slots:
     void pdf_save_cancelled_leaves_nothing();
     void preview_lays_out_the_statement();
     void preview_cursor_busy_while_laying_out();
+    void preview_prints_the_pages_it_shows();
     void email_button_opens_the_dialog();
     void email_dialog_proposals_data();
     void email_dialog_proposals();
@@ -335,6 +338,48 @@ void TestStatementWindow::preview_cursor_busy_while_laying_out() {
     QCOMPARE(when_taken_in.count(int(Qt::WaitCursor)), when_taken_in.size());
     QCOMPARE(after_layout, -1);
     QCOMPARE(cursor(), -1);
+    QCOMPARE(f.prompts.count(), 0);
+}
+
+// Printing from the preview (what its print button does once the print dialog is accepted) asks for the
+// pages again, on the printer itself: the same pages, the header row atop each, the totals on the last.
+void TestStatementWindow::preview_prints_the_pages_it_shows() {
+    Fixture f;
+    for (int i = 0; i < 90; ++i) {
+        f.add(QDate(2026, 1, 1).addDays(i).toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("BORC"), 10 + i,
+              i % 9 == 0 ? QStringLiteral("Satır %1 ").arg(i) + QStringLiteral("uzun açıklama ").repeated(10)
+                         : QStringLiteral("Satır %1").arg(i));
+    }
+    CariDetayDialog dialog(f.cari);
+    const QString path = QDir(temp_->path()).filePath(QStringLiteral("basilan.pdf"));
+    int shown = 0;
+    when_modal_opens([&](QWidget* scope) {
+        when_modal_opens([&](QWidget* w) {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
+            auto* widget = w->findChild<QPrintPreviewWidget*>();
+            if (preview && widget) {
+                shown = widget->pageCount();
+                preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+                preview->printer()->setOutputFileName(path);
+                widget->print();
+            }
+            w->close();
+        });
+        scope->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    button(dialog, QStringLiteral("🖨️ Yazdır"))->click();
+    QVERIFY2(shown >= 3, qPrintable(QString::number(shown)));
+    QStringList pages = pdf_text(path).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) {
+        pages.removeLast();
+    }
+    QCOMPARE(pages.size(), shown);
+    static const QRegularExpression header(QStringLiteral("Tarih\\s+İşlem\\s+Açıklama\\s+Tutar"));
+    for (const QString& page : pages) {
+        QVERIFY2(header.match(page).hasMatch(), qPrintable(page));
+    }
+    QVERIFY(pages.first().contains(QStringLiteral("CARİ HESAP EKSTRESİ")));
+    QVERIFY(pages.last().contains(QStringLiteral("NET BAKİYE")));
     QCOMPARE(f.prompts.count(), 0);
 }
 

@@ -119,10 +119,12 @@ FROM (SELECT t.*, ifnull(bh, 0) AS borc_artik, ifnull(ah, 0) AS alacak_artik, if
                                    WHERE abs(tutar) > 1e12 OR tutar - CAST(round(tutar * 100) AS INTEGER) / 100.0 <> 0)))
                  GROUP BY cari_id) USING (cari_id));
 
--- One transaction added to (yon 1) or taken away from (yon -1) its account's kept totals: the triggers on
--- hareketler write their rows into the first view, whose trigger splits the amount (b and a: yon for a
--- debt or a payment, else 0; then the parts above) into the second. Neither ever holds a row.
-CREATE VIEW IF NOT EXISTS toplam_farki AS SELECT 0 AS cari_id, 0 AS yon, '' AS islem_turu, 0.0 AS tutar WHERE 0;
+-- One transaction added to (yon 1) or taken away from (yon -1) its account's kept totals and its day's
+-- figures: the triggers on hareketler write their rows into the first view, whose trigger keeps the day
+-- and splits the amount (b and a: yon for a debt or a payment, else 0; then the parts above) into the
+-- second. Neither ever holds a row. A day's sum goes back to exactly zero with the last row of its kind.
+CREATE VIEW IF NOT EXISTS toplam_farki AS
+SELECT 0 AS cari_id, 0 AS yon, '' AS tarih, '' AS islem_turu, 0.0 AS tutar WHERE 0;
 CREATE VIEW IF NOT EXISTS toplam_parcasi AS
 SELECT 0 AS cari_id, 0 AS yon, 0 AS b, 0 AS a, 0 AS k, 0 AS h, 0 AS l, 0.0 AS i WHERE 0;
 
@@ -135,6 +137,19 @@ BEGIN
     FROM (SELECT *, CAST(r * 1099511627776.0 AS INTEGER) AS h
           FROM (SELECT k, NEW.tutar - k / 100.0 AS r
                 FROM (SELECT CASE WHEN abs(NEW.tutar) <= 1e12 THEN CAST(round(NEW.tutar * 100) AS INTEGER) END AS k)));
+    INSERT INTO gunluk_toplamlar (firma_id, tarih, satir, borc_satir, alacak_satir, borc, alacak, hacim)
+    SELECT firma_id, NEW.tarih, NEW.yon, NEW.yon * (NEW.islem_turu = 'BORC'),
+           NEW.yon * (NEW.islem_turu IN ('ALACAK', 'TAHSILAT')), CASE WHEN NEW.islem_turu = 'BORC' THEN NEW.yon * NEW.tutar ELSE 0.0 END,
+           CASE WHEN NEW.islem_turu IN ('ALACAK', 'TAHSILAT') THEN NEW.yon * NEW.tutar ELSE 0.0 END, NEW.yon * NEW.tutar
+    FROM cariler WHERE id = NEW.cari_id AND firma_id IS NOT NULL AND NEW.tarih IS NOT NULL
+    ON CONFLICT (firma_id, tarih) DO UPDATE SET
+        satir = satir + excluded.satir, borc_satir = borc_satir + excluded.borc_satir,
+        alacak_satir = alacak_satir + excluded.alacak_satir,
+        borc = CASE WHEN borc_satir + excluded.borc_satir = 0 THEN 0.0 ELSE borc + excluded.borc END,
+        alacak = CASE WHEN alacak_satir + excluded.alacak_satir = 0 THEN 0.0 ELSE alacak + excluded.alacak END,
+        hacim = hacim + excluded.hacim;
+    DELETE FROM gunluk_toplamlar
+    WHERE firma_id = (SELECT firma_id FROM cariler WHERE id = NEW.cari_id) AND tarih = NEW.tarih AND satir <= 0;
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_toplam_parcasi INSTEAD OF INSERT ON toplam_parcasi
@@ -167,47 +182,14 @@ GROUP BY c.firma_id, h.tarih;
 
 CREATE TRIGGER IF NOT EXISTS trg_hareketler_toplam_ekle AFTER INSERT ON hareketler
 BEGIN
-    INSERT INTO toplam_farki VALUES (NEW.cari_id, 1, NEW.islem_turu, NEW.tutar);
-    INSERT INTO gunluk_toplamlar (firma_id, tarih, satir, borc_satir, alacak_satir, borc, alacak, hacim)
-    SELECT firma_id, NEW.tarih, 1, NEW.islem_turu = 'BORC', NEW.islem_turu IN ('ALACAK', 'TAHSILAT'),
-           CASE WHEN NEW.islem_turu = 'BORC' THEN NEW.tutar ELSE 0.0 END,
-           CASE WHEN NEW.islem_turu IN ('ALACAK', 'TAHSILAT') THEN NEW.tutar ELSE 0.0 END, NEW.tutar
-    FROM cariler WHERE id = NEW.cari_id AND firma_id IS NOT NULL AND NEW.tarih IS NOT NULL
-    ON CONFLICT (firma_id, tarih) DO UPDATE SET
-        satir = satir + excluded.satir, borc_satir = borc_satir + excluded.borc_satir,
-        alacak_satir = alacak_satir + excluded.alacak_satir,
-        borc = CASE WHEN borc_satir + excluded.borc_satir = 0 THEN 0.0 ELSE borc + excluded.borc END,
-        alacak = CASE WHEN alacak_satir + excluded.alacak_satir = 0 THEN 0.0 ELSE alacak + excluded.alacak END,
-        hacim = hacim + excluded.hacim;
+    INSERT INTO toplam_farki VALUES (NEW.cari_id, 1, NEW.tarih, NEW.islem_turu, NEW.tutar);
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_hareketler_toplam_guncelle AFTER UPDATE OF cari_id, tarih, islem_turu, tutar
 ON hareketler
 BEGIN
     INSERT INTO toplam_farki
-    VALUES (OLD.cari_id, -1, OLD.islem_turu, OLD.tutar), (NEW.cari_id, 1, NEW.islem_turu, NEW.tutar);
-    UPDATE gunluk_toplamlar
-    SET satir = satir - 1, borc_satir = borc_satir - (OLD.islem_turu = 'BORC'),
-        alacak_satir = alacak_satir - (OLD.islem_turu IN ('ALACAK', 'TAHSILAT')),
-        borc = CASE WHEN borc_satir - (OLD.islem_turu = 'BORC') = 0 THEN 0.0
-                    ELSE borc - CASE WHEN OLD.islem_turu = 'BORC' THEN OLD.tutar ELSE 0.0 END END,
-        alacak = CASE WHEN alacak_satir - (OLD.islem_turu IN ('ALACAK', 'TAHSILAT')) = 0 THEN 0.0
-                      ELSE alacak - CASE WHEN OLD.islem_turu IN ('ALACAK', 'TAHSILAT') THEN OLD.tutar ELSE 0.0 END END,
-        hacim = hacim - OLD.tutar
-    WHERE firma_id = (SELECT firma_id FROM cariler WHERE id = OLD.cari_id) AND tarih = OLD.tarih;
-    DELETE FROM gunluk_toplamlar
-    WHERE firma_id = (SELECT firma_id FROM cariler WHERE id = OLD.cari_id) AND tarih = OLD.tarih AND satir <= 0;
-    INSERT INTO gunluk_toplamlar (firma_id, tarih, satir, borc_satir, alacak_satir, borc, alacak, hacim)
-    SELECT firma_id, NEW.tarih, 1, NEW.islem_turu = 'BORC', NEW.islem_turu IN ('ALACAK', 'TAHSILAT'),
-           CASE WHEN NEW.islem_turu = 'BORC' THEN NEW.tutar ELSE 0.0 END,
-           CASE WHEN NEW.islem_turu IN ('ALACAK', 'TAHSILAT') THEN NEW.tutar ELSE 0.0 END, NEW.tutar
-    FROM cariler WHERE id = NEW.cari_id AND firma_id IS NOT NULL AND NEW.tarih IS NOT NULL
-    ON CONFLICT (firma_id, tarih) DO UPDATE SET
-        satir = satir + excluded.satir, borc_satir = borc_satir + excluded.borc_satir,
-        alacak_satir = alacak_satir + excluded.alacak_satir,
-        borc = CASE WHEN borc_satir + excluded.borc_satir = 0 THEN 0.0 ELSE borc + excluded.borc END,
-        alacak = CASE WHEN alacak_satir + excluded.alacak_satir = 0 THEN 0.0 ELSE alacak + excluded.alacak END,
-        hacim = hacim + excluded.hacim;
+    VALUES (OLD.cari_id, -1, OLD.tarih, OLD.islem_turu, OLD.tutar), (NEW.cari_id, 1, NEW.tarih, NEW.islem_turu, NEW.tutar);
 END;
 
 -- An account is deleted before its transactions (in one transaction) and its figures go with it, so its
@@ -215,18 +197,7 @@ END;
 CREATE TRIGGER IF NOT EXISTS trg_hareketler_toplam_sil AFTER DELETE ON hareketler
 WHEN EXISTS (SELECT 1 FROM cari_toplamlari WHERE cari_id = OLD.cari_id)
 BEGIN
-    INSERT INTO toplam_farki VALUES (OLD.cari_id, -1, OLD.islem_turu, OLD.tutar);
-    UPDATE gunluk_toplamlar
-    SET satir = satir - 1, borc_satir = borc_satir - (OLD.islem_turu = 'BORC'),
-        alacak_satir = alacak_satir - (OLD.islem_turu IN ('ALACAK', 'TAHSILAT')),
-        borc = CASE WHEN borc_satir - (OLD.islem_turu = 'BORC') = 0 THEN 0.0
-                    ELSE borc - CASE WHEN OLD.islem_turu = 'BORC' THEN OLD.tutar ELSE 0.0 END END,
-        alacak = CASE WHEN alacak_satir - (OLD.islem_turu IN ('ALACAK', 'TAHSILAT')) = 0 THEN 0.0
-                      ELSE alacak - CASE WHEN OLD.islem_turu IN ('ALACAK', 'TAHSILAT') THEN OLD.tutar ELSE 0.0 END END,
-        hacim = hacim - OLD.tutar
-    WHERE firma_id = (SELECT firma_id FROM cariler WHERE id = OLD.cari_id) AND tarih = OLD.tarih;
-    DELETE FROM gunluk_toplamlar
-    WHERE firma_id = (SELECT firma_id FROM cariler WHERE id = OLD.cari_id) AND tarih = OLD.tarih AND satir <= 0;
+    INSERT INTO toplam_farki VALUES (OLD.cari_id, -1, OLD.tarih, OLD.islem_turu, OLD.tutar);
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_cariler_toplam_sil AFTER DELETE ON cariler

@@ -452,9 +452,22 @@ private:
         // One row's step down to the next at one line: the template's middle row, its lines taken off.
         row_step_ = text_top(middle_row + 1) - text_top(middle_row) - (middle_.lines - 1) * line_height_;
         rows_top_ = text_top(first_row);
-        const RowLook header = look_of(0);
-        header_top_ = text_top(0) + header.top;
-        header_bottom_ = text_top(0) + header.bottom;
+        header_ = look_of(0);
+        header_text_top_ = text_top(0);
+        header_top_ = text_top(0) + header_.top;
+        header_bottom_ = text_top(0) + header_.bottom;
+        // The header row's cells as drawn atop the later pages: their text, font and alignment.
+        for (int c = 0; c < kColumns; ++c) {
+            const QTextCursor cell = table->cellAt(0, c).firstCursorPosition();
+            header_font_[c] = cell.charFormat().font();
+            header_row_[c].text = cell.block().text();
+            header_row_[c].right = cell.blockFormat().alignment() & Qt::AlignRight;
+            header_row_[c].width = QFontMetricsF(header_font_[c], &device_).horizontalAdvance(header_row_[c].text);
+        }
+        const QTextBlock header_block = table->cellAt(0, 0).firstCursorPosition().block();
+        header_ascent_ = header_block.layout() && header_block.layout()->lineCount() > 0
+                             ? header_block.layout()->lineAt(0).ascent()
+                             : ascent_;
         closing_top_ = text_top(last_row + 1) + look_of(last_row + 1).top;
         closing_from_last_ = closing_top_ - text_top(last_row) - (last_.lines - 1) * line_height_;
         end_ = layout.documentSize().height();
@@ -532,6 +545,22 @@ private:
         }
     }
 
+    // The header row with its text's top at y: the template's fills for it and its cells' text.
+    void draw_header(double y) {
+        painter_.setPen(Qt::NoPen);
+        for (const FillRecorder::Fill& fill : header_.fills) {
+            painter_.setBrush(fill.brush);
+            painter_.drawRect(fill.rect.translated(margin_, margin_ + y));
+        }
+        painter_.setPen(Qt::black);
+        for (int c = 0; c < kColumns; ++c) {
+            const Cell& cell = header_row_[c];
+            const double x = margin_ + left_[c] + (cell.right ? width_of_[c] - cell.width : 0);
+            painter_.setFont(header_font_[c]);
+            painter_.drawText(QPointF(x, margin_ + y + header_ascent_), cell.text);
+        }
+    }
+
     // The template's band [from, to) drawn with its top at y on the page.
     void draw_band(double from, double to, double y) {
         painter_.save();
@@ -581,7 +610,7 @@ private:
             if (!next_page()) {
                 return false;
             }
-            draw_band(header_top_, header_bottom_, 0);
+            draw_header(header_text_top_ - header_top_);
             y = rows_top_ - header_top_;
             first_on_page = true;
             return true;
@@ -683,6 +712,11 @@ private:
     double rows_top_ = 0;
     double header_top_ = 0;
     double header_bottom_ = 0;
+    double header_text_top_ = 0;
+    double header_ascent_ = 0;
+    RowLook header_;
+    Row header_row_;
+    std::array<QFont, kColumns> header_font_;
     double closing_top_ = 0;
     double closing_from_last_ = 0;
     double end_ = 0;
