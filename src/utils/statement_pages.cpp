@@ -263,8 +263,9 @@ struct RowLook {
 // The statement drawn page by page. Rich text lays out one small template document — the heading, the
 // header row, the rows that make each column as wide as the whole table would, the closing rows and the
 // footer — and the real rows are drawn by hand in its geometry: the template's own fills (borders and
-// backgrounds as rich text resolves them) and the cells' text in the template's fonts and places. The
-// heading, the header row and the closing rows with the footer are the template itself, clipped.
+// backgrounds as rich text resolves them) and the cells' text in the template's fonts and places, the
+// header row atop the later pages likewise. The heading with the first header row, and the closing rows
+// with the footer, are the template itself, clipped.
 class Printer {
 public:
     Printer(QPagedPaintDevice& device, QPainter& painter)
