@@ -7,6 +7,7 @@
 #include "utils/backup_manager.h"
 
 #include <QLockFile>
+#include <QSysInfo>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -501,6 +502,32 @@ private slots:
         QVERIFY(!second.tryLock(0));
         DatabaseManager::close();
         QVERIFY(second.tryLock(0));
+    }
+
+    // A lock file that no running program holds is no lock: what a killed program leaves, even when it names
+    // a process that is running now (a reused process id), does not keep the next start out.
+    void left_lock_file_does_not_keep_a_start_out_data() {
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("a process id in use") << QByteArray("1\n\n") + QSysInfo::machineHostName().toUtf8() + '\n';
+        QTest::newRow("not a lock file") << QByteArray("\x00\xff kilit");
+    }
+    void left_lock_file_does_not_keep_a_start_out() {
+        QFETCH(QByteArray, left);
+        TempHome home;
+        QVERIFY(QDir().mkpath(home.data_folder()));
+        const QString path = QDir(home.data_folder()).filePath(QStringLiteral("kuvelta.lock"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(left), left.size());
+        file.close();
+        DatabaseManager::instance().firma_ekle(QStringLiteral("F"));
+        // Held now, by this program.
+        QLockFile other(path);
+        other.setStaleLockTime(0);
+        QVERIFY(!other.tryLock(0));
+        DatabaseManager::close();
+        QVERIFY(!QFileInfo::exists(path));
     }
 };
 

@@ -1,10 +1,10 @@
 #include "database/db_manager.h"
 #include "database/db_manager_internal.h"
+#include "database/folder_lock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 using namespace db_internal;
 
@@ -41,18 +41,19 @@ DatabaseManager& DatabaseManager::instance() {
     if (!shared_) {
         const QString folder = data_folder();
         // One program per data folder: a second one would fight the first for the file's locks.
-        auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("kuvelta.lock")));
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0)) {
-            if (lock->error() == QLockFile::LockFailedError) {
+        FolderLock::Outcome outcome = FolderLock::Outcome::Failed;
+        std::unique_ptr<FolderLock> lock =
+            FolderLock::take(QDir(folder).filePath(QStringLiteral("kuvelta.lock")), outcome);
+        if (!lock) {
+            if (outcome == FolderLock::Outcome::HeldElsewhere) {
                 throw AlreadyRunningError(QStringLiteral("Kuvelta Veresiye bu veri klasöründe zaten çalışıyor:\n%1\n\n"
                                                          "Açık olan programı kullanın ya da kapatıp yeniden başlatın.")
                                               .arg(QDir::toNativeSeparators(folder)));
             }
             throw DatabaseError(kStartupPrefix + QStringLiteral("Kilit dosyası oluşturulamadı: ") +
-                                QDir::toNativeSeparators(lock->fileName()));
+                                QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("kuvelta.lock"))));
         }
-        restrict_to_owner(lock->fileName(), false);
+        restrict_to_owner(lock->path(), false);
         // It holds customer data, the password hash and the backups, whoever made the folder.
         restrict_to_owner(folder, true);
         std::unique_ptr<DatabaseManager> manager(new DatabaseManager());

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-class QLockFile;
+class FolderLock;
 class CredentialStore;
 
 // Every failure of the data layer; what() is the UTF-8 message with its Turkish prefix.
@@ -169,10 +169,11 @@ private:
     // Throws when the last statement changed no row (it was deleted or archived meanwhile).
     void require_change(const QString& missing);
 
+    // First, so it is released last: the folder is ours until the connection is closed.
+    std::unique_ptr<FolderLock> lock_;
     sqlite::Connection connection_;
     int transaction_depth_ = 0;
     std::unordered_map<QString, std::unique_ptr<sqlite::Statement>> statements_;
-    std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<StartupCheck> startup_check_;
     std::shared_ptr<CredentialStore> credential_store_;
 

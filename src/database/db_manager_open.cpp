@@ -1,10 +1,10 @@
 #include "database/db_manager.h"
 #include "database/db_manager_internal.h"
+#include "database/folder_lock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include <QFuture>
 #include <QPromise>
