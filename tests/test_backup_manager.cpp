@@ -267,10 +267,15 @@ private slots:
             whole.replace(5 * 4096, 4096, QByteArray(4096, '\x07'));
             write_file(chosen, whole);
         } else if (kind == QStringLiteral("many_damaged")) {
+            // Every other page of rows or index entries, never one of the schema's, wherever the schema's
+            // pages fall: the file still opens and lists its tables.
+            const QList<qint64> pages =
+                query_integers(backup, "SELECT pageno FROM dbstat WHERE name <> 'sqlite_schema' AND pagetype = 'leaf' "
+                                       "ORDER BY pageno");
+            QVERIFY2(pages.size() >= 8, qPrintable(QString::number(pages.size())));
             QByteArray whole = bytes(backup);
-            QVERIFY(whole.size() > 16 * 4096);
-            for (int page = int(whole.size() / 4096) - 2; page > whole.size() / 4096 / 2; page -= 2) {
-                whole.replace(page * 4096, 4096, QByteArray(4096, '\x07'));
+            for (qsizetype i = 0; i < pages.size(); i += 2) {
+                whole.replace((pages[i] - 1) * 4096, 4096, QByteArray(4096, '\x07'));
             }
             write_file(chosen, whole);
         } else if (kind == QStringLiteral("amount_text") || kind == QStringLiteral("amount_infinite") ||

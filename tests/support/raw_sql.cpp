@@ -15,3 +15,23 @@ void run_sql(const QString& path, const char* sql) {
     sqlite3_close(db);
     QVERIFY2(rc == SQLITE_OK, qPrintable(message));
 }
+
+QList<qint64> query_integers(const QString& path, const char* sql) {
+    QList<qint64> values;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        qWarning("cannot open %s", qPrintable(path));
+        sqlite3_close(db);
+        return values;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        qWarning("%s", sqlite3_errmsg(db));
+    }
+    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+        values.append(sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return values;
+}
