@@ -33,7 +33,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 
-timeout 120 xvfb-run -a -s "-screen 0 1400x1000x24" bash "$(readlink -f "$0")" --inside "$program" "$work"
+# A display number from a random start: another xvfb-run -a starting beside ours rarely picks the same.
+timeout 120 xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1400x1000x24" bash "$(readlink -f "$0")" --inside "$program" "$work"
 status=$?
 if [ "$status" -ne 0 ]; then
     echo "FAIL: the run under Xvfb ended with $status" >&2

@@ -71,7 +71,8 @@ for entry in "${cases[@]}"; do
     }
     before=$(sha256sum "$ledger" | cut -d' ' -f1)
 
-    timeout 120 xvfb-run -a -s "-screen 0 1400x1000x24" bash "$(readlink -f "$0")" --inside "$program" "$work" \
+    # A display number from a random start: another xvfb-run -a starting beside ours rarely picks the same.
+    timeout 120 xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1400x1000x24" bash "$(readlink -f "$0")" --inside "$program" "$work" \
         "$wanted" "$beneath" "$key" "$second"
     status=$?
     code=$(cat "$work/exit_code" 2>/dev/null)

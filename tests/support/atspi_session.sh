@@ -28,7 +28,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 
-timeout 200 xvfb-run -a -s "-screen 0 1400x1000x24" \
+# A display number from a random start: another xvfb-run -a starting beside ours rarely picks the same.
+timeout 200 xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1400x1000x24" \
     dbus-run-session -- bash "$(readlink -f "$0")" --inside "$program" "$script" "$work" 2>"$work/session.log"
 status=$?
 if [ "$status" -ne 0 ]; then
