@@ -1,12 +1,14 @@
 // The bulk statement window: the debtors it lists, its filters and preview, and a run through it against
 // the real local SMTP server, ending in the summary.
 #include "database/db_manager.h"
+#include "support/contrast.h"
 #include "support/modal.h"
 #include "support/scripted_prompts.h"
 #include "support/smtp_fixture.h"
 #include "support/temp_home.h"
 #include "ui/bulk_statement_dialog.h"
 #include "ui/main_window.h"
+#include "ui/styles.h"
 #include "utils/credential_store.h"
 #include "utils/settings.h"
 
@@ -112,6 +114,33 @@ private slots:
         dialog.findChild<QDoubleSpinBox*>(u"min_bakiye"_s)->setValue(100);
         QCOMPARE(column(table, 1, true), (QStringList{u"A"_s}));
         QVERIFY(preview->toPlainText().startsWith(u"Önizleme için"_s));
+    }
+
+    // The warning of an account without an address reads on its row in either look (it did not in the dark).
+    void warning_reads_on_either_look_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void warning_reads_on_either_look() {
+        QFETCH(bool, dark);
+        apply_theme(dark);
+        Ledger l;
+        l.debtor(u"A"_s, u"a@example.test"_s, 500, 100);
+        l.debtor(u"B"_s, QString(), 80, 40);
+        BulkStatementDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* table = dialog.findChild<QTableWidget*>(u"accounts_table"_s);
+        const QImage rows = table->viewport()->grab().toImage();
+        apply_theme(false);
+        const QTableWidgetItem* warning = table->item(1, 5);
+        QCOMPARE(warning->text(), u"⚠ E-posta adresi yok"_s);
+        const QRect cell = table->visualItemRect(warning);
+        const QColor behind = rows.pixelColor(cell.right() - 2, cell.center().y());
+        const double ratio = contrast(warning->foreground().color(), behind);
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(u"%1 on %2: %3:1"_s.arg(warning->foreground().color().name(), behind.name()).arg(ratio)));
     }
 
     // A run through the window: the question, the progress, and the summary with the server's reason.

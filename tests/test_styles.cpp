@@ -1,3 +1,4 @@
+#include "support/contrast.h"
 #include "ui/styles.h"
 
 #include <QAbstractButton>
@@ -71,17 +72,6 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, data);
     }
 };
-
-// WCAG relative luminance and contrast ratio.
-double luminance(const QColor& colour) {
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QColor fill_colour(QWidget& widget) {
     const QImage image = widget.grab().toImage();

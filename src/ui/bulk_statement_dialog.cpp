@@ -2,6 +2,7 @@
 
 #include "database/db_manager.h"
 #include "ui/prompts.h"
+#include "ui/styles.h"
 #include "ui/window_fit.h"
 #include "utils/format.h"
 #include "utils/statement.h"
@@ -46,6 +47,21 @@ QTableWidgetItem* text_item(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
+}
+
+// Text colours that read at 4.5:1 on the rows of the look in force.
+enum class Tone { Good, Bad, Quiet };
+QColor tone_colour(Tone tone) {
+    const bool dark = dark_theme_applied();
+    switch (tone) {
+    case Tone::Good:
+        return QColor(dark ? QStringLiteral("#68d391") : QStringLiteral("#157347"));
+    case Tone::Bad:
+        return QColor(dark ? QStringLiteral("#fc8f8f") : QStringLiteral("#c82333"));
+    case Tone::Quiet:
+        break;
+    }
+    return QColor(dark ? QStringLiteral("#adb5bd") : QStringLiteral("#5c636a"));
 }
 
 } // namespace
@@ -274,7 +290,7 @@ void BulkStatementDialog::load_accounts() {
         table_->setItem(r, kYas, text_item(bulk_statement::bucket_name(account.dilim)));
         auto* email = text_item(account.has_address() ? account.email : QStringLiteral("⚠ E-posta adresi yok"));
         if (!account.has_address()) {
-            email->setForeground(QColor(QStringLiteral("#dc3545")));
+            email->setForeground(tone_colour(Tone::Bad));
         }
         table_->setItem(r, kEposta, email);
     }
@@ -441,9 +457,9 @@ void BulkStatementDialog::show_summary(const QList<Entry>& entries) {
         summary_->setItem(r, kSumUnvan, text_item(entry.account.unvan));
         summary_->setItem(r, kSumEposta, text_item(entry.account.email));
         auto* outcome = text_item(bulk_statement::outcome_name(entry.outcome));
-        outcome->setForeground(QColor(entry.outcome == Outcome::Sent     ? QStringLiteral("#198754")
-                                      : entry.outcome == Outcome::Failed ? QStringLiteral("#dc3545")
-                                                                         : QStringLiteral("#6c757d")));
+        outcome->setForeground(tone_colour(entry.outcome == Outcome::Sent     ? Tone::Good
+                                           : entry.outcome == Outcome::Failed ? Tone::Bad
+                                                                              : Tone::Quiet));
         summary_->setItem(r, kSumDurum, outcome);
         summary_->setItem(r, kSumAciklama, text_item(entry.reason));
     }
