@@ -128,6 +128,34 @@ SELECT 0 AS cari_id, 0 AS yon, '' AS tarih, '' AS islem_turu, 0.0 AS tutar WHERE
 CREATE VIEW IF NOT EXISTS toplam_parcasi AS
 SELECT 0 AS cari_id, 0 AS yon, 0 AS b, 0 AS a, 0 AS k, 0 AS h, 0 AS l, 0.0 AS i WHERE 0;
 
+-- A change to one day of a company's figures (counts and sums, signed); a day left without rows goes.
+CREATE VIEW IF NOT EXISTS gun_farki AS
+SELECT 0 AS firma_id, '' AS tarih, 0 AS satir, 0 AS borc_satir, 0 AS alacak_satir, 0.0 AS borc, 0.0 AS alacak,
+       0.0 AS hacim WHERE 0;
+CREATE TRIGGER IF NOT EXISTS trg_gun_farki INSTEAD OF INSERT ON gun_farki
+BEGIN
+    INSERT INTO gunluk_toplamlar (firma_id, tarih, satir, borc_satir, alacak_satir, borc, alacak, hacim)
+    VALUES (NEW.firma_id, NEW.tarih, NEW.satir, NEW.borc_satir, NEW.alacak_satir, NEW.borc, NEW.alacak, NEW.hacim)
+    ON CONFLICT (firma_id, tarih) DO UPDATE SET
+        satir = satir + excluded.satir, borc_satir = borc_satir + excluded.borc_satir,
+        alacak_satir = alacak_satir + excluded.alacak_satir,
+        borc = CASE WHEN borc_satir + excluded.borc_satir = 0 THEN 0.0 ELSE borc + excluded.borc END,
+        alacak = CASE WHEN alacak_satir + excluded.alacak_satir = 0 THEN 0.0 ELSE alacak + excluded.alacak END,
+        hacim = hacim + excluded.hacim;
+    DELETE FROM gunluk_toplamlar WHERE firma_id = NEW.firma_id AND tarih = NEW.tarih AND satir <= 0;
+END;
+
+-- All of an account's rows added to (yon 1) or taken from (yon -1) a company's day figures.
+CREATE VIEW IF NOT EXISTS hesap_gun_farki AS SELECT 0 AS cari_id, 0 AS firma_id, 0 AS yon WHERE 0;
+CREATE TRIGGER IF NOT EXISTS trg_hesap_gun_farki INSTEAD OF INSERT ON hesap_gun_farki
+BEGIN
+    INSERT INTO gun_farki
+    SELECT NEW.firma_id, tarih, NEW.yon * COUNT(*), NEW.yon * SUM(islem_turu = 'BORC'),
+           NEW.yon * SUM(islem_turu IN ('ALACAK', 'TAHSILAT')), NEW.yon * TOTAL(CASE WHEN islem_turu = 'BORC' THEN tutar END),
+           NEW.yon * TOTAL(CASE WHEN islem_turu IN ('ALACAK', 'TAHSILAT') THEN tutar END), NEW.yon * TOTAL(tutar)
+    FROM hareketler WHERE cari_id = NEW.cari_id AND NEW.firma_id IS NOT NULL AND tarih IS NOT NULL GROUP BY tarih;
+END;
+
 CREATE TRIGGER IF NOT EXISTS trg_toplam_farki INSTEAD OF INSERT ON toplam_farki
 BEGIN
     INSERT INTO toplam_parcasi
@@ -137,19 +165,11 @@ BEGIN
     FROM (SELECT *, CAST(r * 1099511627776.0 AS INTEGER) AS h
           FROM (SELECT k, NEW.tutar - k / 100.0 AS r
                 FROM (SELECT CASE WHEN abs(NEW.tutar) <= 1e12 THEN CAST(round(NEW.tutar * 100) AS INTEGER) END AS k)));
-    INSERT INTO gunluk_toplamlar (firma_id, tarih, satir, borc_satir, alacak_satir, borc, alacak, hacim)
+    INSERT INTO gun_farki
     SELECT firma_id, NEW.tarih, NEW.yon, NEW.yon * (NEW.islem_turu = 'BORC'),
            NEW.yon * (NEW.islem_turu IN ('ALACAK', 'TAHSILAT')), CASE WHEN NEW.islem_turu = 'BORC' THEN NEW.yon * NEW.tutar ELSE 0.0 END,
            CASE WHEN NEW.islem_turu IN ('ALACAK', 'TAHSILAT') THEN NEW.yon * NEW.tutar ELSE 0.0 END, NEW.yon * NEW.tutar
-    FROM cariler WHERE id = NEW.cari_id AND firma_id IS NOT NULL AND NEW.tarih IS NOT NULL
-    ON CONFLICT (firma_id, tarih) DO UPDATE SET
-        satir = satir + excluded.satir, borc_satir = borc_satir + excluded.borc_satir,
-        alacak_satir = alacak_satir + excluded.alacak_satir,
-        borc = CASE WHEN borc_satir + excluded.borc_satir = 0 THEN 0.0 ELSE borc + excluded.borc END,
-        alacak = CASE WHEN alacak_satir + excluded.alacak_satir = 0 THEN 0.0 ELSE alacak + excluded.alacak END,
-        hacim = hacim + excluded.hacim;
-    DELETE FROM gunluk_toplamlar
-    WHERE firma_id = (SELECT firma_id FROM cariler WHERE id = NEW.cari_id) AND tarih = NEW.tarih AND satir <= 0;
+    FROM cariler WHERE id = NEW.cari_id AND firma_id IS NOT NULL AND NEW.tarih IS NOT NULL;
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_toplam_parcasi INSTEAD OF INSERT ON toplam_parcasi
@@ -203,32 +223,13 @@ END;
 CREATE TRIGGER IF NOT EXISTS trg_cariler_toplam_sil AFTER DELETE ON cariler
 BEGIN
     DELETE FROM cari_toplamlari WHERE cari_id = OLD.id;
-    UPDATE gunluk_toplamlar
-    SET satir = satir - d.n, borc_satir = borc_satir - d.nb, alacak_satir = alacak_satir - d.na,
-        borc = CASE WHEN borc_satir - d.nb = 0 THEN 0.0 ELSE borc - d.b END,
-        alacak = CASE WHEN alacak_satir - d.na = 0 THEN 0.0 ELSE alacak - d.a END, hacim = hacim - d.h
-    FROM (SELECT tarih AS t, COUNT(*) AS n, SUM(islem_turu = 'BORC') AS nb, SUM(islem_turu IN ('ALACAK', 'TAHSILAT')) AS na,
-                 TOTAL(CASE WHEN islem_turu = 'BORC' THEN tutar END) AS b,
-                 TOTAL(CASE WHEN islem_turu IN ('ALACAK', 'TAHSILAT') THEN tutar END) AS a, TOTAL(tutar) AS h
-          FROM hareketler WHERE cari_id = OLD.id GROUP BY tarih) AS d
-    WHERE firma_id = OLD.firma_id AND tarih = d.t;
-    DELETE FROM gunluk_toplamlar WHERE firma_id = OLD.firma_id AND satir <= 0;
+    INSERT INTO hesap_gun_farki VALUES (OLD.id, OLD.firma_id, -1);
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_cariler_toplam_ekle AFTER INSERT ON cariler
 BEGIN
     UPDATE cari_toplamlari SET firma_id = NEW.firma_id WHERE cari_id = NEW.id;
-    INSERT INTO gunluk_toplamlar (firma_id, tarih, satir, borc_satir, alacak_satir, borc, alacak, hacim)
-    SELECT NEW.firma_id, tarih, COUNT(*), SUM(islem_turu = 'BORC'), SUM(islem_turu IN ('ALACAK', 'TAHSILAT')),
-           TOTAL(CASE WHEN islem_turu = 'BORC' THEN tutar END),
-           TOTAL(CASE WHEN islem_turu IN ('ALACAK', 'TAHSILAT') THEN tutar END), TOTAL(tutar)
-    FROM hareketler WHERE cari_id = NEW.id AND NEW.firma_id IS NOT NULL AND tarih IS NOT NULL GROUP BY tarih
-    ON CONFLICT (firma_id, tarih) DO UPDATE SET
-        satir = satir + excluded.satir, borc_satir = borc_satir + excluded.borc_satir,
-        alacak_satir = alacak_satir + excluded.alacak_satir,
-        borc = CASE WHEN borc_satir + excluded.borc_satir = 0 THEN 0.0 ELSE borc + excluded.borc END,
-        alacak = CASE WHEN alacak_satir + excluded.alacak_satir = 0 THEN 0.0 ELSE alacak + excluded.alacak END,
-        hacim = hacim + excluded.hacim;
+    INSERT INTO hesap_gun_farki VALUES (NEW.id, NEW.firma_id, 1);
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_cariler_toplam_guncelle AFTER UPDATE OF id, firma_id ON cariler
@@ -236,27 +237,8 @@ WHEN OLD.id IS NOT NEW.id OR OLD.firma_id IS NOT NEW.firma_id
 BEGIN
     UPDATE cari_toplamlari SET firma_id = NULL WHERE cari_id = OLD.id;
     UPDATE cari_toplamlari SET firma_id = NEW.firma_id WHERE cari_id = NEW.id;
-    UPDATE gunluk_toplamlar
-    SET satir = satir - d.n, borc_satir = borc_satir - d.nb, alacak_satir = alacak_satir - d.na,
-        borc = CASE WHEN borc_satir - d.nb = 0 THEN 0.0 ELSE borc - d.b END,
-        alacak = CASE WHEN alacak_satir - d.na = 0 THEN 0.0 ELSE alacak - d.a END, hacim = hacim - d.h
-    FROM (SELECT tarih AS t, COUNT(*) AS n, SUM(islem_turu = 'BORC') AS nb, SUM(islem_turu IN ('ALACAK', 'TAHSILAT')) AS na,
-                 TOTAL(CASE WHEN islem_turu = 'BORC' THEN tutar END) AS b,
-                 TOTAL(CASE WHEN islem_turu IN ('ALACAK', 'TAHSILAT') THEN tutar END) AS a, TOTAL(tutar) AS h
-          FROM hareketler WHERE cari_id = OLD.id GROUP BY tarih) AS d
-    WHERE firma_id = OLD.firma_id AND tarih = d.t;
-    DELETE FROM gunluk_toplamlar WHERE firma_id = OLD.firma_id AND satir <= 0;
-    INSERT INTO gunluk_toplamlar (firma_id, tarih, satir, borc_satir, alacak_satir, borc, alacak, hacim)
-    SELECT NEW.firma_id, tarih, COUNT(*), SUM(islem_turu = 'BORC'), SUM(islem_turu IN ('ALACAK', 'TAHSILAT')),
-           TOTAL(CASE WHEN islem_turu = 'BORC' THEN tutar END),
-           TOTAL(CASE WHEN islem_turu IN ('ALACAK', 'TAHSILAT') THEN tutar END), TOTAL(tutar)
-    FROM hareketler WHERE cari_id = NEW.id AND NEW.firma_id IS NOT NULL AND tarih IS NOT NULL GROUP BY tarih
-    ON CONFLICT (firma_id, tarih) DO UPDATE SET
-        satir = satir + excluded.satir, borc_satir = borc_satir + excluded.borc_satir,
-        alacak_satir = alacak_satir + excluded.alacak_satir,
-        borc = CASE WHEN borc_satir + excluded.borc_satir = 0 THEN 0.0 ELSE borc + excluded.borc END,
-        alacak = CASE WHEN alacak_satir + excluded.alacak_satir = 0 THEN 0.0 ELSE alacak + excluded.alacak END,
-        hacim = hacim + excluded.hacim;
+    INSERT INTO hesap_gun_farki VALUES (OLD.id, OLD.firma_id, -1);
+    INSERT INTO hesap_gun_farki VALUES (NEW.id, NEW.firma_id, 1);
 END;
 
 -- An amount is a finite number whoever writes the row: text would count as 0 in every sum, and an
